@@ -1,0 +1,20 @@
+#include "archive/Entries.h"
+
+#include "archive/ArchiveError.h"
+
+namespace tallowmere {
+
+void Entries::append(Entry entry)
+{
+    if (count() >= kCapacity)
+        throw ArchiveError(errors::kTooManyEntries);
+    m_rows.push_back(std::move(entry));
+}
+
+void Entries::clear()
+{
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+}
+
+} // namespace tallowmere

@@ -1,0 +1,93 @@
+#include "archive/EntryNaming.h"
+
+#include "archive/HashText.h"
+#include "archive/WdgFormat.h"
+
+#include <cstring>
+
+namespace tallowmere {
+namespace {
+
+struct ContentTag
+{
+    char tag[5];
+    const char* fileName;
+};
+
+// Map data files begin with one of these tags; the comparison is exact.
+constexpr ContentTag kMapTags[] = {
+    {"dint", "DInit.bjo"},  {"feat", "Feat.bjo"},    {"map ", "Game.map"},
+    {"stru", "Struct.bjo"}, {"tagl", "TagList.tag"}, {"ttyp", "TTypes.ttp"},
+};
+constexpr char kGameTag[] = "game";
+constexpr int kFilesPerMap = 6;
+
+// The first four bytes of the entry's data, when all of its data lies inside the file.
+bool readTag(const Entry& entry, const ByteSource& source, char (&tag)[4])
+{
+    if (entry.dataOffset < 0)
+        return false;
+    const auto start = static_cast<std::uint64_t>(entry.dataOffset);
+    const std::uint64_t fileSize = source.size();
+    if (start > fileSize || entry.size > fileSize - start)
+        return false;
+    return source.readAt(start, tag, 4) == 4;
+}
+
+} // namespace
+
+std::string resourceListName(std::uint32_t nameHash, const Catalogues& catalogues)
+{
+    if (const auto* row = catalogues.names.FindFileName(hashKey(nameHash)))
+        return (*row)[1];
+    std::string name = "$" + hashText(nameHash);
+    if (name.back() == '6')
+        name += ".wrf";
+    return name;
+}
+
+void nameEntry(Entry& entry, std::uint32_t typeHash, const ByteSource& source, NamingCounters& counters,
+               const Catalogues& catalogues)
+{
+    if (const auto* row = catalogues.names.FindFileName(hashKey(entry.nameHash))) {
+        entry.name = (*row)[1];
+        entry.type = (*row)[2];
+        entry.directory = (*row)[3];
+        entry.mapFile = false;
+        return;
+    }
+
+    char tag[4];
+    if (entry.size > 5 && !entry.passThrough && readTag(entry, source, tag)) {
+        for (const ContentTag& known : kMapTags) {
+            if (std::memcmp(tag, known.tag, 4) == 0) {
+                entry.name = known.fileName;
+                entry.directory = "Map" + std::to_string(counters.maps / kFilesPerMap + 1);
+                ++counters.maps;
+                return;
+            }
+        }
+        if (std::memcmp(tag, kGameTag, 4) == 0) {
+            ++counters.games;
+            entry.name = "(" + std::to_string(counters.games) + ") $" + hashText(entry.nameHash) + ".gam";
+            return;
+        }
+    }
+
+    entry.name = "$" + hashText(entry.nameHash);
+    entry.mapFile = false;
+    if (typeHash == wdg::kMiscDataTypeHash) {
+        entry.type = wdg::kMiscDataType;
+        return;
+    }
+    const std::string typeText = hashText(typeHash);
+    const int typeRow = catalogues.types.FindType(hashKey(typeHash));
+    if (typeRow < 0) {
+        entry.type = "$" + typeText;
+        return;
+    }
+    entry.name += "." + catalogues.types.cell(typeRow, 2);
+    entry.type = catalogues.types.cell(typeRow, 0);
+}
+
+} // namespace tallowmere

@@ -1,0 +1,33 @@
+#include "archive/HashText.h"
+
+namespace tallowmere {
+namespace {
+
+std::string hexDigits(std::uint32_t value, const char* digits)
+{
+    char buffer[8];
+    int length = 0;
+    do {
+        buffer[length++] = digits[value & 0xFu];
+        value >>= 4;
+    } while (value != 0);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(length));
+    while (length > 0)
+        text.push_back(buffer[--length]);
+    return text;
+}
+
+} // namespace
+
+std::string hashText(std::uint32_t hash)
+{
+    return hexDigits(hash, "0123456789ABCDEF");
+}
+
+std::string hashKey(std::uint32_t hash)
+{
+    return hexDigits(hash, "0123456789abcdef");
+}
+
+} // namespace tallowmere

@@ -1,0 +1,212 @@
+#include "cli/Cli.h"
+
+#include "archive/ArchiveError.h"
+#include "cli/CliSupport.h"
+
+#include <charconv>
+#include <functional>
+#include <ostream>
+
+namespace tallowmere::cli {
+namespace {
+
+constexpr char kUsageText[] =
+    "Usage:\n"
+    "  tallowmere-cli list    [--no-map] [--duplicates] [--passthru] [--json] ARCHIVE\n"
+    "  tallowmere-cli header  [--json] ARCHIVE\n"
+    "  tallowmere-cli entry   ARCHIVE ROW\n"
+    "  tallowmere-cli cat     ARCHIVE ROW\n"
+    "  tallowmere-cli extract [--no-map] [--duplicates] [--passthru] [--dirs] [--rows LIST]\n"
+    "                         [--on-error abort|skip] ARCHIVE DEST\n"
+    "  tallowmere-cli gen     LISTING OUTPUT\n"
+    "\n"
+    "Common options:\n"
+    "  --catalogues DIR  folder holding Files.txt and Types.txt (default: the program's folder)\n"
+    "  --force           read a file whose magic is not WDG4 or WDG5 with the WDG5 layout\n"
+    "  --help            show this text\n"
+    "  --version         show the program's version\n"
+    "\n"
+    "Exit status: 0 success, 1 failure, 2 usage error.\n";
+
+struct CommandInfo
+{
+    const char* name;
+    int positionals;
+    std::set<std::string> switches;
+    std::set<std::string> options;
+    std::function<int(const Invocation&)> run;
+};
+
+const std::vector<CommandInfo>& commands()
+{
+    static const std::vector<CommandInfo> table = {
+        {"list", 1, {"--no-map", "--duplicates", "--passthru", "--json", "--force"}, {"--catalogues"}, listCommand},
+        {"header", 1, {"--json", "--force"}, {"--catalogues"}, headerCommand},
+        {"entry", 2, {"--force"}, {"--catalogues"}, entryCommand},
+        {"cat", 2, {"--force"}, {"--catalogues"}, catCommand},
+        {"extract",
+         2,
+         {"--no-map", "--duplicates", "--passthru", "--dirs", "--force"},
+         {"--catalogues", "--rows", "--on-error"},
+         extractCommand},
+        {"gen", 2, {}, {}, genCommand},
+    };
+    return table;
+}
+
+int usageError(std::ostream& err, const std::string& message)
+{
+    err << "tallowmere-cli: " << message << "\n" << kUsageText;
+    return kUsage;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Environment& env)
+{
+    if (args.empty())
+        return usageError(err, "no command given");
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            out << kUsageText;
+            return kSuccess;
+        }
+        if (arg == "--version") {
+            out << "tallowmere-cli " << TALLOWMERE_VERSION_MAJOR << "." << TALLOWMERE_VERSION_MINOR << "."
+                << TALLOWMERE_VERSION_PATCH << "\n";
+            return kSuccess;
+        }
+    }
+
+    const CommandInfo* info = nullptr;
+    for (const CommandInfo& candidate : commands())
+        if (args[0] == candidate.name)
+            info = &candidate;
+    if (!info)
+        return usageError(err, "unknown command '" + args[0] + "'");
+
+    Invocation call{args[0], {}, {}, {}, out, err, env};
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            call.positionals.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (info->switches.count(arg)) {
+            call.flags.insert(arg);
+        } else if (info->options.count(arg)) {
+            if (i + 1 >= args.size())
+                return usageError(err, "option " + arg + " needs a value");
+            call.values[arg] = args[++i];
+        } else {
+            return usageError(err, "unknown option " + arg + " for '" + call.command + "'");
+        }
+    }
+    if (static_cast<int>(call.positionals.size()) != info->positionals)
+        return usageError(err, "'" + call.command + "' takes " + std::to_string(info->positionals) + " argument" +
+                                   (info->positionals == 1 ? "" : "s"));
+    return info->run(call);
+}
+
+std::string latin1ToUtf8(const std::string& text)
+{
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8.push_back(c);
+        } else {
+            utf8.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+ViewFilters Invocation::filters() const
+{
+    ViewFilters filters;
+    filters.map = !has("--no-map");
+    filters.duplicates = has("--duplicates");
+    filters.passThrough = has("--passthru");
+    return filters;
+}
+
+std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
+{
+    const auto folder = call.values.find("--catalogues");
+    Catalogues catalogues;
+    const CatalogueLoadResult catalogueLoad =
+        loadCatalogues(folder != call.values.end() ? folder->second : call.env.programDir, catalogues);
+    if (!catalogueLoad.ok)
+        call.err << latin1ToUtf8(catalogueLoad.message) << "\n";
+
+    LoadCallbacks callbacks;
+    const bool force = call.has("--force");
+    callbacks.foreignMagic = [force] { return force ? ForeignMagicAnswer::ReadAsWdg5 : ForeignMagicAnswer::Abort; };
+    const std::string& path = call.positionals.at(0);
+    LoadOutcome outcome = loadArchive(path, catalogues, callbacks);
+    switch (outcome.status) {
+    case LoadStatus::Loaded:
+        return std::move(outcome.archive);
+    case LoadStatus::Abandoned:
+    case LoadStatus::RetryRequested:
+        call.err << "Invalid file format.\n";
+        return nullptr;
+    case LoadStatus::Failed:
+        call.err << "Error: \n" << latin1ToUtf8(outcome.error) << "\n" << path << "\n";
+        return nullptr;
+    }
+    return nullptr;
+}
+
+int parseRow(const Invocation& call, const std::string& text, const Entries& entries)
+{
+    int row = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
+    if (error != std::errc() || end != text.data() + text.size() || row < 0 || row >= entries.count()) {
+        call.err << "No entry at row " << text << ": the archive has " << entries.count() << " entries (rows 0 to "
+                 << entries.count() - 1 << ").\n";
+        return -1;
+    }
+    return row;
+}
+
+std::string jsonString(const std::string& latin1)
+{
+    std::string json = "\"";
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            json += "\\\"";
+            break;
+        case '\\':
+            json += "\\\\";
+            break;
+        case '\n':
+            json += "\\n";
+            break;
+        case '\r':
+            json += "\\r";
+            break;
+        case '\t':
+            json += "\\t";
+            break;
+        default:
+            if (byte < 0x20) {
+                static const char digits[] = "0123456789abcdef";
+                json += "\\u00";
+                json.push_back(digits[byte >> 4]);
+                json.push_back(digits[byte & 0xF]);
+            } else {
+                json += latin1ToUtf8(std::string(1, c));
+            }
+        }
+    }
+    return json + "\"";
+}
+
+} // namespace tallowmere::cli

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "archive/ArchiveLoader.h"
+#include "archive/FileListFilter.h"
+#include "cli/Cli.h"
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tallowmere::cli {
+
+// One parsed command line.
+struct Invocation
+{
+    std::string command;
+    std::set<std::string> flags;               // switches given, e.g. "--json"
+    std::map<std::string, std::string> values; // options with a value, e.g. "--rows" -> "0,5"
+    std::vector<std::string> positionals;
+    std::ostream& out;
+    std::ostream& err;
+    const Environment& env;
+
+    bool has(const std::string& flag) const { return flags.count(flag) != 0; }
+    ViewFilters filters() const;
+};
+
+enum ExitStatus
+{
+    kSuccess = 0,
+    kFailure = 1,
+    kUsage = 2,
+};
+
+// Loads the catalogues (reporting a missing "Files.txt" and going on) and then the archive named
+// by the first positional argument. Reports any failure on `err` and returns null.
+std::unique_ptr<LoadedArchive> openArchive(const Invocation& call);
+
+// Parses a row number given on the command line; reports and returns -1 when it names no row.
+int parseRow(const Invocation& call, const std::string& text, const Entries& entries);
+
+std::string jsonString(const std::string& latin1);
+
+// Commands, each in its own file.
+int listCommand(const Invocation& call);
+int headerCommand(const Invocation& call);
+int entryCommand(const Invocation& call);
+int catCommand(const Invocation& call);
+int extractCommand(const Invocation& call);
+int genCommand(const Invocation& call);
+
+} // namespace tallowmere::cli

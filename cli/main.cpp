@@ -1,0 +1,17 @@
+#include "cli/Cli.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::ios::sync_with_stdio(false);
+    tallowmere::cli::Environment env;
+    env.programDir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    env.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
+    return tallowmere::cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, env);
+}

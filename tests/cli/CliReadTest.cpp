@@ -1,0 +1,170 @@
+#include "cli/Cli.h"
+#include "tests/support/ArchiveWriter.h"
+#include "tests/support/DemoArchives.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace tallowmere;
+using tallowmere::testing::ArchiveWriter;
+using tallowmere::testing::TempDir;
+
+namespace {
+
+struct Result
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result runCli(std::vector<std::string> args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    cli::Environment env;
+    env.programDir = TALLOWMERE_PROGRAM_DIR;
+    const int status = cli::run(args, out, err, env);
+    return {status, out.str(), err.str()};
+}
+
+class CliRead : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    std::string demo = dir.write("demo.wdg", tallowmere::testing::demoArchive());
+    std::string demo4 = dir.write("demo4.wdg", tallowmere::testing::demoArchive4());
+};
+
+} // namespace
+
+TEST_F(CliRead, ListShowsTheWindowsDefaultFilters)
+{
+    const Result r = runCli({"list", demo});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("item0\tbody1.pie\tIMD\tcomponents\\bodies\n"), std::string::npos);
+    EXPECT_NE(r.out.find("item6\t$BAD1DEA.slo\tSCRIPT\t\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\tGame.map\tMISCDATA\tMap1\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\t(2) $10000009.gam\tMISCDATA\t\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("item9\t"), std::string::npos) << "pass-through hidden";
+    EXPECT_EQ(r.out.find("item19\t"), std::string::npos) << "duplicate weapons.txt hidden";
+
+    const Result all = runCli({"list", "--duplicates", "--passthru", "--no-map", demo});
+    EXPECT_NE(all.out.find("item9\t$7E57A11\tMISCDATA\t\n"), std::string::npos);
+    EXPECT_NE(all.out.find("item19\tweapons.txt"), std::string::npos);
+    EXPECT_EQ(all.out.find("Game.map"), std::string::npos);
+}
+
+TEST_F(CliRead, ListJson)
+{
+    const Result r = runCli({"list", "--json", "--passthru", demo4});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[\n"
+                     " {\"row\":0,\"key\":\"item0\",\"file\":\"briefing.txt\",\"type\":\"STRRES\",\"directory\":\"\","
+                     "\"bold\":true},\n"
+                     " {\"row\":1,\"key\":\"item1\",\"file\":\"body1.pie\",\"type\":\"IMD\",\"directory\":"
+                     "\"components\\\\bodies\",\"bold\":true},\n"
+                     " {\"row\":2,\"key\":\"item2\",\"file\":\"Game.map\",\"type\":\"MISCDATA\",\"directory\":\"Map1\","
+                     "\"bold\":true}\n"
+                     "]\n");
+}
+
+TEST_F(CliRead, Header)
+{
+    Result r = runCli({"header", "--json", demo});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
+                     "\"(1) warzone\"],\"wrf\":[\"base.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\"],"
+                     "\"entryCount\":22}\n");
+    r = runCli({"header", demo4});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Internal name: warzone\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  cam1.wrf (3)\n"), std::string::npos);
+}
+
+TEST_F(CliRead, EntryAndCat)
+{
+    Result r = runCli({"entry", demo, "8"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "File info for $DEADBEEF\n\nHex filename: DEADBEEF\nSize in bytes: 31\n"
+                     "Contained in wrf: base.wrf\nSoftware flag: \nTexture page: 254\n");
+
+    r = runCli({"cat", demo, "7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "unnamed miscellaneous data");
+
+    r = runCli({"cat", demo, "9"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("pass-through"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+
+    for (const char* bad : {"22", "-1", "x", "3x"}) {
+        r = runCli({"entry", demo, bad});
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_NE(r.err.find("No entry at row"), std::string::npos) << bad;
+    }
+}
+
+TEST_F(CliRead, CatReportsDataBeyondTheEnd)
+{
+    std::string bytes = tallowmere::testing::demoArchive4();
+    bytes.resize(bytes.size() - 5); // cut into the last entry's data
+    const Result r = runCli({"cat", dir.write("cut.wdg", bytes), "2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Read past end of file"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CliRead, Failures)
+{
+    const std::string foreign = dir.write("foreign.wdg", ArchiveWriter().wdg5(1, "forced").magic("wdg5").build());
+    Result r = runCli({"list", foreign});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Invalid file format.\n");
+    r = runCli({"header", "--force", "--json", foreign});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"internalName\":\"forced\""), std::string::npos);
+
+    const std::string missing = dir.file("missing.wdg");
+    r = runCli({"list", missing});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: \nNo such file or directory\n" + missing + "\n");
+
+    std::string damaged = tallowmere::testing::demoArchive();
+    tallowmere::testing::put32(damaged, 4, 0x7FFFFFFF);
+    r = runCli({"list", dir.write("damaged.wdg", damaged)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error: \nRead past end of file\n"), std::string::npos);
+}
+
+TEST_F(CliRead, MissingCataloguesAreReportedAndEntriesGetDollarNames)
+{
+    const Result r = runCli({"list", "--catalogues", dir.path(), demo4});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Error loading " + dir.path() + "/Files.txt\n");
+    EXPECT_NE(r.out.find("item0\t$92A3B4C5\tMISCDATA\t\n"), std::string::npos);
+}
+
+TEST_F(CliRead, UsageErrors)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {}, {"frobnicate"}, {"list"}, {"list", "--bogus", demo}, {"entry", demo}, {"list", "--catalogues"}}) {
+        EXPECT_EQ(runCli(args).status, 2);
+    }
+    const Result help = runCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("tallowmere-cli list"), std::string::npos);
+    EXPECT_EQ(runCli({"--version"}).out, "tallowmere-cli 0.8.1\n");
+}
+
+TEST_F(CliRead, TextsAreLatin1InUtf8)
+{
+    EXPECT_EQ(cli::latin1ToUtf8("caf\xe9"), "caf\xc3\xa9");
+    TempDir catalogues;
+    catalogues.write("Files.txt", "42,caf\xe9.txt,T,\n");
+    const std::string archive = dir.write("latin.wdg", ArchiveWriter().wdg4().list(1, {{0x0E778391u, 0x42, "x"}}).build());
+    const Result r = runCli({"list", "--catalogues", catalogues.path(), archive});
+    EXPECT_EQ(r.out, "item0\tcaf\xc3\xa9.txt\tT\t\n");
+}

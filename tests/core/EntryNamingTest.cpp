@@ -1,0 +1,115 @@
+#include "archive/ArchiveLoader.h"
+#include "archive/EntryNaming.h"
+#include "tests/support/ArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace tallowmere;
+using tallowmere::testing::ArchiveWriter;
+using tallowmere::testing::EntrySpec;
+
+namespace {
+
+constexpr std::uint32_t kMisc = 0x0E778391u;
+
+Catalogues catalogues()
+{
+    Catalogues c;
+    c.names.addLine("abc123,known.txt,TEXT,dir\\sub");
+    c.names.addLine("abc124,nodir.txt,TEXT,");
+    c.types.addLine("IMD,2fa8c31,pie");
+    return c;
+}
+
+EntrySpec spec(std::uint32_t name, std::string data, std::uint32_t type = kMisc, bool passThrough = false)
+{
+    EntrySpec s;
+    s.nameHash = name;
+    s.typeHash = type;
+    s.data = std::move(data);
+    s.passThrough = passThrough;
+    return s;
+}
+
+std::vector<Entry> loadEntries(std::vector<EntrySpec> specs)
+{
+    const auto outcome = loadArchive(std::make_shared<MemorySource>(ArchiveWriter().wdg4().list(1, specs).build()),
+                                     "t.wdg", catalogues(), {});
+    EXPECT_EQ(outcome.status, LoadStatus::Loaded) << outcome.error;
+    return outcome.archive ? std::vector<Entry>(outcome.archive->entries.begin(), outcome.archive->entries.end())
+                           : std::vector<Entry>{};
+}
+
+} // namespace
+
+TEST(EntryNaming, ResourceListNames)
+{
+    const Catalogues c = catalogues();
+    EXPECT_EQ(resourceListName(0xABC123u, c), "known.txt");
+    EXPECT_EQ(resourceListName(0x1A2B36u, c), "$1A2B36.wrf");
+    EXPECT_EQ(resourceListName(0x1A2B37u, c), "$1A2B37");
+    EXPECT_EQ(resourceListName(0x1A2B3Fu, c), "$1A2B3F");
+}
+
+TEST(EntryNaming, EachPathOfTheEntryRule)
+{
+    struct Case
+    {
+        const char* what;
+        EntrySpec entry;
+        const char* name;
+        const char* type;
+        const char* directory;
+        bool mapFile;
+    };
+    const Case cases[] = {
+        {"catalogue name wins over a tag", spec(0xABC123u, "feat-data"), "known.txt", "TEXT", "dir\\sub", false},
+        {"catalogue row without directory", spec(0xABC124u, "xxxxxx"), "nodir.txt", "TEXT", "", false},
+        {"tag", spec(0x1u, "map data"), "Game.map", "MISCDATA", "Map1", true},
+        {"size 5 is never tagged", spec(0xAu, "feat!"), "$A", "MISCDATA", "", false},
+        {"upper-case tag is no tag", spec(0xBu, "FEAT-data"), "$B", "MISCDATA", "", false},
+        {"map without its blank is no tag", spec(0xCu, "map_data"), "$C", "MISCDATA", "", false},
+        {"type catalogue", spec(0xABCu, "xx", 0x2FA8C31u), "$ABC.pie", "IMD", "", false},
+        {"unknown type", spec(0xABC123Du, "xx", 0x1234u), "$ABC123D", "$1234", "", false},
+        {"pass-through is never tagged", spec(0xDu, "", kMisc, true), "$D", "MISCDATA", "", false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Entry> entries = loadEntries({c.entry});
+        ASSERT_EQ(entries.size(), 1u) << c.what;
+        EXPECT_EQ(entries[0].name, c.name) << c.what;
+        EXPECT_EQ(entries[0].type, c.type) << c.what;
+        EXPECT_EQ(entries[0].directory, c.directory) << c.what;
+        EXPECT_EQ(entries[0].mapFile, c.mapFile) << c.what;
+    }
+}
+
+TEST(EntryNaming, MapNumbersCountSixTaggedEntriesAndGamesOnTheirOwn)
+{
+    const char* tags[] = {"dint", "feat", "game", "map ", "stru", "tagl", "ttyp", "feat", "game"};
+    std::vector<EntrySpec> specs;
+    std::uint32_t hash = 0x100;
+    for (const char* tag : tags)
+        specs.push_back(spec(hash++, std::string(tag) + "-payload"));
+    const std::vector<Entry> e = loadEntries(specs);
+    ASSERT_EQ(e.size(), 9u);
+    EXPECT_EQ(e[0].name, "DInit.bjo");
+    EXPECT_EQ(e[2].name, "(1) $102.gam");
+    EXPECT_EQ(e[2].directory, "");
+    EXPECT_TRUE(e[2].mapFile);
+    EXPECT_EQ(e[6].name, "TTypes.ttp");
+    EXPECT_EQ(e[6].directory, "Map1") << "a game entry does not advance the map counter";
+    EXPECT_EQ(e[7].name, "Feat.bjo");
+    EXPECT_EQ(e[7].directory, "Map2") << "the seventh tagged entry starts map 2";
+    EXPECT_EQ(e[8].name, "(2) $108.gam");
+}
+
+TEST(EntryNaming, DataBeyondTheEndIsNotTagged)
+{
+    // The entry claims 100 bytes, but the file ends 9 bytes into them.
+    std::string bytes = ArchiveWriter().wdg4().list(1, {spec(0x42u, "feat12345")}).build();
+    tallowmere::testing::put32(bytes, 8 + 12 + 12, 100);
+    const auto outcome = loadArchive(std::make_shared<MemorySource>(bytes), "t.wdg", catalogues(), {});
+    ASSERT_EQ(outcome.status, LoadStatus::Loaded);
+    EXPECT_EQ(outcome.archive->entries[0].name, "$42");
+    EXPECT_FALSE(outcome.archive->entries[0].mapFile);
+}
