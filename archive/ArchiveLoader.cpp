@@ -35,11 +35,16 @@ public:
            LoadOutcome& outcome, LoadedArchive& archive)
         : m_reader(source), m_source(source), m_catalogues(catalogues), m_callbacks(callbacks),
           m_outcome(outcome), m_archive(archive)
-    {
-    }
+    {}
 
-    std::uint32_t number32(std::int64_t offset) { return static_cast<std::uint32_t>(m_reader.ReadNumber(offset, 4)); }
-    std::uint8_t number8(std::int64_t offset) { return static_cast<std::uint8_t>(m_reader.ReadNumber(offset, 1)); }
+    std::uint32_t number32(std::int64_t offset)
+    {
+        return static_cast<std::uint32_t>(m_reader.ReadNumber(offset, 4));
+    }
+    std::uint8_t number8(std::int64_t offset)
+    {
+        return static_cast<std::uint8_t>(m_reader.ReadNumber(offset, 1));
+    }
 
     std::int32_t readHeader(int version)
     {
@@ -72,11 +77,13 @@ public:
         int shown = -1;
         for (std::int32_t i = 0; i < lists; ++i) {
             const std::int32_t w = toInt32(table + wdg::kResourceRecordSize * std::int64_t{i});
-            const std::string listName = resourceListName(number32(w + wdg::kResourceNameHashField), m_catalogues);
+            const std::string listName =
+                resourceListName(number32(w + wdg::kResourceNameHashField), m_catalogues);
             const std::int32_t entries = toInt32(m_reader.ReadNumber(w + wdg::kResourceEntryCountField, 4));
             m_archive.header.resourceLists.push_back(listName + " (" + std::to_string(entries) + ")");
             const std::int32_t directory = toInt32(m_reader.ReadNumber(w + wdg::kResourceDirectoryField, 4));
-            const std::int64_t dataArea = std::int64_t{directory} + wdg::kEntryRecordSize * std::int64_t{entries};
+            const std::int64_t dataArea =
+                std::int64_t{directory} + wdg::kEntryRecordSize * std::int64_t{entries};
 
             for (std::int32_t j = 0; j < entries; ++j) {
                 if (m_archive.entries.count() >= Entries::kCapacity)
@@ -89,7 +96,8 @@ public:
                 entry.type = wdg::kMiscDataType;
                 entry.size = number32(r + wdg::kEntrySizeField);
                 const std::uint32_t dataOffset = number32(r + wdg::kEntryDataOffsetField);
-                entry.passThrough = dataOffset == wdg::kPassThroughMarker && entry.size == wdg::kPassThroughMarker;
+                entry.passThrough =
+                    dataOffset == wdg::kPassThroughMarker && entry.size == wdg::kPassThroughMarker;
                 entry.dataOffset = std::int64_t{dataOffset} + dataArea;
                 entry.softwareFlag = number8(r + wdg::kEntrySoftwareFlagField);
                 entry.texturePage = number8(r + wdg::kEntryTexturePageField);
@@ -146,8 +154,8 @@ LoadOutcome loadArchive(const std::string& path, const Catalogues& catalogues, c
     return loadArchive(std::move(source), path, catalogues, callbacks);
 }
 
-LoadOutcome loadArchive(std::shared_ptr<ByteSource> source, const std::string& path, const Catalogues& catalogues,
-                        const LoadCallbacks& callbacks)
+LoadOutcome loadArchive(std::shared_ptr<ByteSource> source, const std::string& path,
+                        const Catalogues& catalogues, const LoadCallbacks& callbacks)
 {
     LoadOutcome outcome;
     auto archive = std::make_unique<LoadedArchive>();

@@ -15,11 +15,11 @@ namespace tallowmere {
 // What the archive-information panel shows of an archive.
 struct ArchiveHeader
 {
-    int version = 0;                         // 4 or 5
-    std::string internalId;                  // decimal text; "0" for WDG4
-    std::string internalName;                // "warzone" for WDG4
-    std::vector<std::string> required;       // "(<id>) <name>" per required archive
-    std::vector<std::string> resourceLists;  // "<name> (<entry count>)" per resource list
+    int version = 0;                        // 4 or 5
+    std::string internalId;                 // decimal text; "0" for WDG4
+    std::string internalName;               // "warzone" for WDG4
+    std::vector<std::string> required;      // "(<id>) <name>" per required archive
+    std::vector<std::string> resourceLists; // "<name> (<entry count>)" per resource list
 };
 
 // A loaded archive: its header, its entry table and the file, held open for reading until the
@@ -68,11 +68,12 @@ struct LoadOutcome
 };
 
 // Opens the file at `path` and reads it.
-LoadOutcome loadArchive(const std::string& path, const Catalogues& catalogues, const LoadCallbacks& callbacks);
+LoadOutcome loadArchive(const std::string& path, const Catalogues& catalogues,
+                        const LoadCallbacks& callbacks);
 
 // Reads an archive from an already open source, which the loaded archive keeps.
-LoadOutcome loadArchive(std::shared_ptr<ByteSource> source, const std::string& path, const Catalogues& catalogues,
-                        const LoadCallbacks& callbacks);
+LoadOutcome loadArchive(std::shared_ptr<ByteSource> source, const std::string& path,
+                        const Catalogues& catalogues, const LoadCallbacks& callbacks);
 
 // The loader's error message: "Error: ", a line break, the description, a line break, the path.
 // Line breaks are single carriage returns.

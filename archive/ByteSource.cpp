@@ -18,7 +18,8 @@ std::shared_ptr<FileSource> FileSource::open(const std::string& path, std::strin
             *error = std::strerror(errno);
         return nullptr;
     }
-    struct stat info {};
+    struct stat info
+    {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         if (error)
             *error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);

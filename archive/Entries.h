@@ -11,17 +11,17 @@ namespace tallowmere {
 // One row of the entry table: an entry record of the archive with the names given to it.
 struct Entry
 {
-    bool mapFile = false;         // the name came from a content tag (a map file)
-    std::uint32_t nameHash = 0;   // entry record +4
-    std::string name;             // display name: column "File"
-    std::string type;             // column "Type"
-    std::uint32_t size = 0;       // entry record +12, 0xFFFFFFFF in a pass-through entry
-    bool passThrough = false;     // data offset and size both 0xFFFFFFFF
-    std::int64_t dataOffset = 0;  // absolute offset of the data: D + 20 * n + data offset
-    std::string directory;        // column "Directory", the sub-folder when extracting
+    bool mapFile = false;        // the name came from a content tag (a map file)
+    std::uint32_t nameHash = 0;  // entry record +4
+    std::string name;            // display name: column "File"
+    std::string type;            // column "Type"
+    std::uint32_t size = 0;      // entry record +12, 0xFFFFFFFF in a pass-through entry
+    bool passThrough = false;    // data offset and size both 0xFFFFFFFF
+    std::int64_t dataOffset = 0; // absolute offset of the data: D + 20 * n + data offset
+    std::string directory;       // column "Directory", the sub-folder when extracting
     std::uint8_t softwareFlag = 0;
     std::uint8_t texturePage = 0;
-    std::string resourceList;     // name of the resource list holding the entry
+    std::string resourceList; // name of the resource list holding the entry
 };
 
 // The entry table: rows in load order, at most 5001 of them. The row index is the entry's

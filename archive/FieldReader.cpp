@@ -25,11 +25,13 @@ FieldReader::FieldReader(const ByteSource& source) : m_source(source)
 
 int FieldReader::byteAt(std::int64_t offset)
 {
-    if (m_blockStart < 0 || offset < m_blockStart || offset >= m_blockStart + static_cast<std::int64_t>(m_block.size())) {
+    if (m_blockStart < 0 || offset < m_blockStart ||
+        offset >= m_blockStart + static_cast<std::int64_t>(m_block.size())) {
         if (static_cast<std::uint64_t>(offset) >= m_source.size())
             return -1;
         m_block.resize(kBlockSize);
-        const std::size_t got = m_source.readAt(static_cast<std::uint64_t>(offset), m_block.data(), kBlockSize);
+        const std::size_t got =
+            m_source.readAt(static_cast<std::uint64_t>(offset), m_block.data(), kBlockSize);
         m_block.resize(got);
         m_blockStart = offset;
         if (got == 0)

@@ -11,8 +11,8 @@ namespace tallowmere {
 // The check marks of the three View commands.
 struct ViewFilters
 {
-    bool map = true;         // list map files (rows named from a content tag)
-    bool duplicates = false; // list every row, not only the first of each display name
+    bool map = true;          // list map files (rows named from a content tag)
+    bool duplicates = false;  // list every row, not only the first of each display name
     bool passThrough = false; // list pass-through rows, and show every other row bold
 };
 

@@ -16,7 +16,8 @@ LineReader::~LineReader()
 bool LineReader::open(const std::string& path, std::string* error)
 {
     m_file = std::fopen(path.c_str(), "rb");
-    struct stat info {};
+    struct stat info
+    {};
     if (m_file && (::fstat(fileno(m_file), &info) != 0 || S_ISDIR(info.st_mode))) {
         const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
         std::fclose(m_file);

@@ -40,7 +40,11 @@ struct CommandInfo
 const std::vector<CommandInfo>& commands()
 {
     static const std::vector<CommandInfo> table = {
-        {"list", 1, {"--no-map", "--duplicates", "--passthru", "--json", "--force"}, {"--catalogues"}, listCommand},
+        {"list",
+         1,
+         {"--no-map", "--duplicates", "--passthru", "--json", "--force"},
+         {"--catalogues"},
+         listCommand},
         {"header", 1, {"--json", "--force"}, {"--catalogues"}, headerCommand},
         {"entry", 2, {"--force"}, {"--catalogues"}, entryCommand},
         {"cat", 2, {"--force"}, {"--catalogues"}, catCommand},
@@ -104,8 +108,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
     }
     if (static_cast<int>(call.positionals.size()) != info->positionals)
-        return usageError(err, "'" + call.command + "' takes " + std::to_string(info->positionals) + " argument" +
-                                   (info->positionals == 1 ? "" : "s"));
+        return usageError(err, "'" + call.command + "' takes " + std::to_string(info->positionals) +
+                                   " argument" + (info->positionals == 1 ? "" : "s"));
     return info->run(call);
 }
 
@@ -145,7 +149,9 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
 
     LoadCallbacks callbacks;
     const bool force = call.has("--force");
-    callbacks.foreignMagic = [force] { return force ? ForeignMagicAnswer::ReadAsWdg5 : ForeignMagicAnswer::Abort; };
+    callbacks.foreignMagic = [force] {
+        return force ? ForeignMagicAnswer::ReadAsWdg5 : ForeignMagicAnswer::Abort;
+    };
     const std::string& path = call.positionals.at(0);
     LoadOutcome outcome = loadArchive(path, catalogues, callbacks);
     switch (outcome.status) {
@@ -167,8 +173,8 @@ int parseRow(const Invocation& call, const std::string& text, const Entries& ent
     int row = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
     if (error != std::errc() || end != text.data() + text.size() || row < 0 || row >= entries.count()) {
-        call.err << "No entry at row " << text << ": the archive has " << entries.count() << " entries (rows 0 to "
-                 << entries.count() - 1 << ").\n";
+        call.err << "No entry at row " << text << ": the archive has " << entries.count()
+                 << " entries (rows 0 to " << entries.count() - 1 << ").\n";
         return -1;
     }
     return row;

@@ -8,7 +8,7 @@ namespace tallowmere::cli {
 
 struct Environment
 {
-    std::string programDir;     // where "Files.txt" and "Types.txt" lie by default
+    std::string programDir; // where "Files.txt" and "Types.txt" lie by default
     bool stderrIsTerminal = false;
 };
 

@@ -31,8 +31,8 @@ int listCommand(const Invocation& call)
             const FileListItem& item = items[i];
             out << (i ? ",\n " : "\n ") << "{\"row\":" << item.row << ",\"key\":" << jsonString(item.key)
                 << ",\"file\":" << jsonString(item.file) << ",\"type\":" << jsonString(item.type)
-                << ",\"directory\":" << jsonString(item.directory) << ",\"bold\":" << (item.bold ? "true" : "false")
-                << "}";
+                << ",\"directory\":" << jsonString(item.directory)
+                << ",\"bold\":" << (item.bold ? "true" : "false") << "}";
         }
         out << (items.empty() ? "]\n" : "\n]\n");
     } else {
@@ -104,14 +104,15 @@ int catCommand(const Invocation& call)
     const std::uint64_t start = static_cast<std::uint64_t>(entry.dataOffset);
     const std::uint64_t fileSize = archive->source->size();
     if (start > fileSize || entry.size > fileSize - start) {
-        call.err << "Row " << row << ": the archive ends before the entry's data does (" << errors::kReadPastEnd
-                 << ").\n";
+        call.err << "Row " << row << ": the archive ends before the entry's data does ("
+                 << errors::kReadPastEnd << ").\n";
         return kFailure;
     }
     std::string piece(64000, '\0');
     try {
         for (std::uint64_t done = 0; done < entry.size;) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), entry.size - done));
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), entry.size - done));
             const std::size_t got = archive->source->readAt(start + done, piece.data(), want);
             if (got != want)
                 throw ArchiveError(errors::kReadPastEnd);

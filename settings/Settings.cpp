@@ -11,12 +11,13 @@ QString path(const QString& section, const QString& key)
 } // namespace
 
 Settings::Settings()
-    : m_store(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tallowmere"),
-                                          QStringLiteral("Tallowmere")))
-{
-}
+    : m_store(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                          QStringLiteral("Tallowmere"), QStringLiteral("Tallowmere")))
+{}
 
-Settings::Settings(const QString& iniPath) : m_store(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+Settings::Settings(const QString& iniPath)
+    : m_store(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+{}
 
 QString Settings::value(const QString& section, const QString& key, const QString& fallback) const
 {

@@ -61,23 +61,26 @@ TEST_F(CliRead, ListJson)
 {
     const Result r = runCli({"list", "--json", "--passthru", demo4});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "[\n"
-                     " {\"row\":0,\"key\":\"item0\",\"file\":\"briefing.txt\",\"type\":\"STRRES\",\"directory\":\"\","
-                     "\"bold\":true},\n"
-                     " {\"row\":1,\"key\":\"item1\",\"file\":\"body1.pie\",\"type\":\"IMD\",\"directory\":"
-                     "\"components\\\\bodies\",\"bold\":true},\n"
-                     " {\"row\":2,\"key\":\"item2\",\"file\":\"Game.map\",\"type\":\"MISCDATA\",\"directory\":\"Map1\","
-                     "\"bold\":true}\n"
-                     "]\n");
+    EXPECT_EQ(
+        r.out,
+        "[\n"
+        " {\"row\":0,\"key\":\"item0\",\"file\":\"briefing.txt\",\"type\":\"STRRES\",\"directory\":\"\","
+        "\"bold\":true},\n"
+        " {\"row\":1,\"key\":\"item1\",\"file\":\"body1.pie\",\"type\":\"IMD\",\"directory\":"
+        "\"components\\\\bodies\",\"bold\":true},\n"
+        " {\"row\":2,\"key\":\"item2\",\"file\":\"Game.map\",\"type\":\"MISCDATA\",\"directory\":\"Map1\","
+        "\"bold\":true}\n"
+        "]\n");
 }
 
 TEST_F(CliRead, Header)
 {
     Result r = runCli({"header", "--json", demo});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
-                     "\"(1) warzone\"],\"wrf\":[\"base.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\"],"
-                     "\"entryCount\":22}\n");
+    EXPECT_EQ(r.out,
+              "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
+              "\"(1) warzone\"],\"wrf\":[\"base.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\"],"
+              "\"entryCount\":22}\n");
     r = runCli({"header", demo4});
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Internal name: warzone\n"), std::string::npos);
@@ -119,7 +122,8 @@ TEST_F(CliRead, CatReportsDataBeyondTheEnd)
 
 TEST_F(CliRead, Failures)
 {
-    const std::string foreign = dir.write("foreign.wdg", ArchiveWriter().wdg5(1, "forced").magic("wdg5").build());
+    const std::string foreign =
+        dir.write("foreign.wdg", ArchiveWriter().wdg5(1, "forced").magic("wdg5").build());
     Result r = runCli({"list", foreign});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Invalid file format.\n");
@@ -149,8 +153,12 @@ TEST_F(CliRead, MissingCataloguesAreReportedAndEntriesGetDollarNames)
 
 TEST_F(CliRead, UsageErrors)
 {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {}, {"frobnicate"}, {"list"}, {"list", "--bogus", demo}, {"entry", demo}, {"list", "--catalogues"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                  {"frobnicate"},
+                                                                  {"list"},
+                                                                  {"list", "--bogus", demo},
+                                                                  {"entry", demo},
+                                                                  {"list", "--catalogues"}}) {
         EXPECT_EQ(runCli(args).status, 2);
     }
     const Result help = runCli({"--help"});
@@ -164,7 +172,8 @@ TEST_F(CliRead, TextsAreLatin1InUtf8)
     EXPECT_EQ(cli::latin1ToUtf8("caf\xe9"), "caf\xc3\xa9");
     TempDir catalogues;
     catalogues.write("Files.txt", "42,caf\xe9.txt,T,\n");
-    const std::string archive = dir.write("latin.wdg", ArchiveWriter().wdg4().list(1, {{0x0E778391u, 0x42, "x"}}).build());
+    const std::string archive =
+        dir.write("latin.wdg", ArchiveWriter().wdg4().list(1, {{0x0E778391u, 0x42, "x"}}).build());
     const Result r = runCli({"list", "--catalogues", catalogues.path(), archive});
     EXPECT_EQ(r.out, "item0\tcaf\xc3\xa9.txt\tT\t\n");
 }

@@ -1,5 +1,5 @@
-#include "archive/ArchiveError.h"
 #include "archive/ArchiveLoader.h"
+#include "archive/ArchiveError.h"
 #include "tests/support/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,8 @@ LoadOutcome load(const std::string& bytes, const Catalogues& catalogues = demoCa
             ++*asked;
         return answer;
     };
-    return loadArchive(std::make_shared<MemorySource>(bytes), "/data/archives/test.wdg", catalogues, callbacks);
+    return loadArchive(std::make_shared<MemorySource>(bytes), "/data/archives/test.wdg", catalogues,
+                       callbacks);
 }
 
 const LoadedArchive& loaded(const LoadOutcome& outcome)
@@ -132,7 +133,7 @@ TEST(ArchiveLoader, PassThroughNeedsBothMarkers)
     w.wdg4().list(1, {entry(0x10, "abcdefgh"), entry(0x11, "abcdefgh")});
     std::string bytes = w.build();
     const std::size_t dir = 8 + 12;
-    put32(bytes, dir + 8, 0xFFFFFFFFu); // only the data offset
+    put32(bytes, dir + 8, 0xFFFFFFFFu);       // only the data offset
     put32(bytes, dir + 20 + 12, 0xFFFFFFFFu); // only the size
     const auto outcome = load(bytes);
     const LoadedArchive& a = loaded(outcome);
@@ -169,7 +170,8 @@ TEST(ArchiveLoader, ForeignMagicAsksAndFollowsTheAnswer)
     const std::string lower = ArchiveWriter().magic("wdg4").list(0x5E6F7081u).build();
     int asked = 0;
     EXPECT_EQ(load(lower, demoCatalogues(), ForeignMagicAnswer::Abort, &asked).status, LoadStatus::Abandoned);
-    EXPECT_EQ(load(lower, demoCatalogues(), ForeignMagicAnswer::Retry, &asked).status, LoadStatus::RetryRequested);
+    EXPECT_EQ(load(lower, demoCatalogues(), ForeignMagicAnswer::Retry, &asked).status,
+              LoadStatus::RetryRequested);
     EXPECT_EQ(asked, 2);
 
     // Read with the WDG5 layout whatever the magic says.
@@ -222,7 +224,8 @@ TEST(ArchiveLoader, DamagedCountsAndOffsetsFail)
         {"required count of 0x0CCCCCCD", 28, 0x0CCCCCCDu, errors::kReadPastEnd},
         {"entry count past the end", table + 8, 0x15555556u, errors::kReadPastEnd},
         {"entry count above 2^31", table + 8, 0x80000000u, errors::kOverflow},
-        {"directory beyond the end", table + 4, static_cast<std::uint32_t>(good.size()), errors::kReadPastEnd},
+        {"directory beyond the end", table + 4, static_cast<std::uint32_t>(good.size()),
+         errors::kReadPastEnd},
         {"directory above 2^31", table + 4, 0x80000000u, errors::kOverflow},
         {"directory near 2^31", table + 4, 0x7FFFFFFFu, errors::kBadPosition},
     };
@@ -239,7 +242,9 @@ TEST(ArchiveLoader, DamagedCountsAndOffsetsFail)
 TEST(ArchiveLoader, EveryTruncatedPrefixLoadsOrFailsCleanly)
 {
     ArchiveWriter w;
-    w.wdg5(3, "trunc").required(1, "mp").list(0x5E6F7081u, {entry(0xABC123u, "payload!"), entry(0x99, "feat1234")});
+    w.wdg5(3, "trunc")
+        .required(1, "mp")
+        .list(0x5E6F7081u, {entry(0xABC123u, "payload!"), entry(0x99, "feat1234")});
     const std::string good = w.build();
     for (std::size_t n = 0; n < good.size(); ++n) {
         const auto outcome = load(good.substr(0, n));

@@ -30,7 +30,8 @@ Catalogues load(const TempDir& dir, const std::string& files, const std::string&
 TEST(Catalogues, SplitsAtEveryCommaWithoutTrimming)
 {
     using Row = NameCatalogue::Row;
-    EXPECT_EQ(splitCatalogueLine<4>("abc, my name , type ,dir\\sub"), (Row{"abc", " my name ", " type ", "dir\\sub"}));
+    EXPECT_EQ(splitCatalogueLine<4>("abc, my name , type ,dir\\sub"),
+              (Row{"abc", " my name ", " type ", "dir\\sub"}));
     EXPECT_EQ(splitCatalogueLine<4>("a,b,c,d,e,f"), (Row{"a", "b", "c", "d"}));
     EXPECT_EQ(splitCatalogueLine<4>("a,b"), (Row{"a", "b", "", ""}));
     EXPECT_EQ(splitCatalogueLine<4>(""), (Row{"", "", "", ""}));

@@ -1,5 +1,5 @@
-#include "archive/ArchiveLoader.h"
 #include "archive/EntryNaming.h"
+#include "archive/ArchiveLoader.h"
 #include "tests/support/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +33,13 @@ EntrySpec spec(std::uint32_t name, std::string data, std::uint32_t type = kMisc,
 
 std::vector<Entry> loadEntries(std::vector<EntrySpec> specs)
 {
-    const auto outcome = loadArchive(std::make_shared<MemorySource>(ArchiveWriter().wdg4().list(1, specs).build()),
-                                     "t.wdg", catalogues(), {});
+    const auto outcome =
+        loadArchive(std::make_shared<MemorySource>(ArchiveWriter().wdg4().list(1, specs).build()), "t.wdg",
+                    catalogues(), {});
     EXPECT_EQ(outcome.status, LoadStatus::Loaded) << outcome.error;
-    return outcome.archive ? std::vector<Entry>(outcome.archive->entries.begin(), outcome.archive->entries.end())
-                           : std::vector<Entry>{};
+    return outcome.archive
+               ? std::vector<Entry>(outcome.archive->entries.begin(), outcome.archive->entries.end())
+               : std::vector<Entry>{};
 }
 
 } // namespace
@@ -63,7 +65,8 @@ TEST(EntryNaming, EachPathOfTheEntryRule)
         bool mapFile;
     };
     const Case cases[] = {
-        {"catalogue name wins over a tag", spec(0xABC123u, "feat-data"), "known.txt", "TEXT", "dir\\sub", false},
+        {"catalogue name wins over a tag", spec(0xABC123u, "feat-data"), "known.txt", "TEXT", "dir\\sub",
+         false},
         {"catalogue row without directory", spec(0xABC124u, "xxxxxx"), "nodir.txt", "TEXT", "", false},
         {"tag", spec(0x1u, "map data"), "Game.map", "MISCDATA", "Map1", true},
         {"size 5 is never tagged", spec(0xAu, "feat!"), "$A", "MISCDATA", "", false},

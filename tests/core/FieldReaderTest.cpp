@@ -1,5 +1,5 @@
-#include "archive/ArchiveError.h"
 #include "archive/FieldReader.h"
+#include "archive/ArchiveError.h"
 #include "archive/HashText.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,8 @@ TEST(FieldReader, PositionsBeyondThe32BitRangeFail)
 
 TEST(FieldReader, TextsEndAtNulOrAtTheEndOfTheFile)
 {
-    const std::string data = std::string("warzone\0", 8) + "0123456789abcdefNEXT" + std::string(1, '\0') + "tail";
+    const std::string data =
+        std::string("warzone\0", 8) + "0123456789abcdefNEXT" + std::string(1, '\0') + "tail";
     MemorySource source(data);
     FieldReader reader(source);
     EXPECT_EQ(reader.ReadText(0), "warzone");

@@ -37,13 +37,13 @@ std::string keys(const std::vector<FileListItem>& items)
 TEST(FileListFilter, FiltersAndBoldState)
 {
     const Entries entries = table({
-        row("Feat.bjo", true),      // 0 map file
-        row("same"),                // 1
-        row("pass", false, true),   // 2 pass-through
-        row("same"),                // 3 duplicate of 1
-        row("Feat.bjo"),            // 4 hidden by the map file's name
-        row("Same"),                // 5 differs in case only
-        row("Feat.bjo", true),      // 6 map files are never hidden as duplicates
+        row("Feat.bjo", true),    // 0 map file
+        row("same"),              // 1
+        row("pass", false, true), // 2 pass-through
+        row("same"),              // 3 duplicate of 1
+        row("Feat.bjo"),          // 4 hidden by the map file's name
+        row("Same"),              // 5 differs in case only
+        row("Feat.bjo", true),    // 6 map files are never hidden as duplicates
     });
     struct Case
     {
@@ -101,8 +101,9 @@ TEST(EntryInfo, MessageLines)
     e.resourceList = "base.wrf";
     e.softwareFlag = 2;
     e.texturePage = 254;
-    EXPECT_EQ(entryInfoMessage(e), "File info for Feat.bjo\r\rHex filename: ABCDEF\rSize in bytes: 0\r"
-                                   "Contained in wrf: base.wrf\rSoftware flag: Hardware\rTexture page: 254\r");
+    EXPECT_EQ(entryInfoMessage(e),
+              "File info for Feat.bjo\r\rHex filename: ABCDEF\rSize in bytes: 0\r"
+              "Contained in wrf: base.wrf\rSoftware flag: Hardware\rTexture page: 254\r");
     e.passThrough = true;
     e.size = 4294967295u;
     e.softwareFlag = 3;

@@ -40,19 +40,20 @@ std::string demoArchive()
 
     ArchiveWriter writer;
     writer.wdg5(12, "demo").required(3, "mp").required(1, "warzone");
-    writer.list(0x5E6F7081u, // base.wrf
-                {
-                    file(kImd, 0x1A2B3C4Du, "PIE 2\nTYPE 200\nTEXTURE 0 page-9.pcx 256 256\nLEVELS 1\n", 2, 9),
-                    file(kMisc, 0x2B3C4D5Eu, "WeaponName,Damage,Range\nMG1Mk1,10,896\nCannon1Mk1,45,1088\n"),
-                    file(kMisc, 0x3C4D5E6Fu, "STR_DEMO \"Tallowmere demo\"\nSTR_HELLO \"Hello, commander\"\n"),
-                    file(kWav, 0x4D5E6F70u, "RIFF" + std::string(4, '\0') + "WAVEfmt " + std::string(64, '\x80'), 1),
-                    file(kTexpage, 0x8192B3C4u, "\x0a\x05\x01\x08" + repeat("\x11\x22\x33\x44", 64), 0, 9),
-                    file(kMisc, 0x92A3B4C5u, "Commander, the demo archive is ready.\n"),
-                    file(kScript, 0x0BAD1DEAu, "// a script with no catalogue name\nevent start { }\n", 1),
-                    file(kMisc, 0x00C0FFEEu, "unnamed miscellaneous data"),
-                    file(0x00001234u, 0xDEADBEEFu, "unnamed data of an unknown type", 3, 254),
-                    passThrough,
-                });
+    writer.list(
+        0x5E6F7081u, // base.wrf
+        {
+            file(kImd, 0x1A2B3C4Du, "PIE 2\nTYPE 200\nTEXTURE 0 page-9.pcx 256 256\nLEVELS 1\n", 2, 9),
+            file(kMisc, 0x2B3C4D5Eu, "WeaponName,Damage,Range\nMG1Mk1,10,896\nCannon1Mk1,45,1088\n"),
+            file(kMisc, 0x3C4D5E6Fu, "STR_DEMO \"Tallowmere demo\"\nSTR_HELLO \"Hello, commander\"\n"),
+            file(kWav, 0x4D5E6F70u, "RIFF" + std::string(4, '\0') + "WAVEfmt " + std::string(64, '\x80'), 1),
+            file(kTexpage, 0x8192B3C4u, "\x0a\x05\x01\x08" + repeat("\x11\x22\x33\x44", 64), 0, 9),
+            file(kMisc, 0x92A3B4C5u, "Commander, the demo archive is ready.\n"),
+            file(kScript, 0x0BAD1DEAu, "// a script with no catalogue name\nevent start { }\n", 1),
+            file(kMisc, 0x00C0FFEEu, "unnamed miscellaneous data"),
+            file(0x00001234u, 0xDEADBEEFu, "unnamed data of an unknown type", 3, 254),
+            passThrough,
+        });
     writer.list(0x0A11CE36u, // not in the catalogue, hash text ends in 6: $A11CE36.wrf
                 {
                     file(kMisc, 0x10000001u, "dint" + repeat("\x01", 28)),

@@ -1,0 +1,22 @@
+#include "tests/ui/support/ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+using tallowmere::Prompter;
+using tallowmere::testing::ScriptedPrompter;
+
+TEST(ScriptedPrompter, AnswersInOrderAndRecords)
+{
+    ScriptedPrompter prompter;
+    prompter.answerMessage(Prompter::Answer::Retry);
+    prompter.answerOpenFile(QStringLiteral("/tmp/a.wdg"));
+    EXPECT_EQ(prompter.message(nullptr, QStringLiteral("t"), QStringLiteral("T"),
+                               Prompter::Buttons::AbortRetryIgnore, Prompter::Icon::Warning),
+              Prompter::Answer::Retry);
+    EXPECT_EQ(prompter.openFile(nullptr, QStringLiteral("Open"), QString(), QString()),
+              QStringLiteral("/tmp/a.wdg"));
+    prompter.beep();
+    ASSERT_EQ(prompter.prompts().size(), 3u);
+    EXPECT_EQ(prompter.prompts()[0].icon, Prompter::Icon::Warning);
+    EXPECT_EQ(prompter.beeps(), 1);
+}

@@ -1,0 +1,76 @@
+#include "tests/ui/support/ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+namespace tallowmere::testing {
+
+ScriptedPrompter::~ScriptedPrompter()
+{
+    EXPECT_TRUE(drained()) << "scripted answers left unused";
+}
+
+std::vector<ScriptedPrompter::Prompt> ScriptedPrompter::promptsOf(Kind kind) const
+{
+    std::vector<Prompt> found;
+    for (const Prompt& prompt : m_prompts)
+        if (prompt.kind == kind)
+            found.push_back(prompt);
+    return found;
+}
+
+int ScriptedPrompter::beeps() const
+{
+    return static_cast<int>(promptsOf(Kind::Beep).size());
+}
+
+void ScriptedPrompter::clear()
+{
+    m_prompts.clear();
+}
+
+Prompter::Answer ScriptedPrompter::message(QWidget*, const QString& text, const QString& title,
+                                           Buttons buttons, Icon icon)
+{
+    m_prompts.push_back({Kind::Message, text, title, buttons, icon, {}, {}});
+    if (m_messages.empty()) {
+        ADD_FAILURE() << "unscripted message box: " << text.toStdString();
+        return buttons == Buttons::AbortRetryIgnore ? Answer::Abort
+               : buttons == Buttons::YesNo          ? Answer::No
+                                                    : Answer::Ok;
+    }
+    const Answer answer = m_messages.front();
+    m_messages.pop_front();
+    return answer;
+}
+
+QString ScriptedPrompter::openFile(QWidget*, const QString& title, const QString& initialFile,
+                                   const QString& filter)
+{
+    m_prompts.push_back({Kind::OpenFile, {}, title, Buttons::Ok, Icon::None, initialFile, filter});
+    if (m_files.empty()) {
+        ADD_FAILURE() << "unscripted open dialog";
+        return {};
+    }
+    const QString path = m_files.front();
+    m_files.pop_front();
+    return path;
+}
+
+QString ScriptedPrompter::input(QWidget*, const QString& prompt, const QString& title, const QString& initial)
+{
+    m_prompts.push_back({Kind::Input, prompt, title, Buttons::Ok, Icon::None, initial, {}});
+    if (m_inputs.empty()) {
+        ADD_FAILURE() << "unscripted input box: " << prompt.toStdString();
+        return {};
+    }
+    const QString text = m_inputs.front();
+    m_inputs.pop_front();
+    return text;
+}
+
+void ScriptedPrompter::beep()
+{
+    m_prompts.push_back({Kind::Beep, {}, {}, Buttons::Ok, Icon::None, {}, {}});
+}
+
+} // namespace tallowmere::testing

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tallowmere {
+
+// Every message box, input box, open dialog and beep of the windows goes through this interface,
+// which each window receives when it is made. The program uses QtPrompter; tests script the
+// answers and record what was asked.
+class Prompter
+{
+public:
+    enum class Buttons
+    {
+        Ok,
+        AbortRetryIgnore,
+        YesNo,
+    };
+    enum class Icon
+    {
+        None,
+        Information,
+        Warning,  // exclamation
+        Critical, // error / stop
+        Question,
+    };
+    enum class Answer
+    {
+        Ok,
+        Abort,
+        Retry,
+        Ignore,
+        Yes,
+        No,
+    };
+
+    virtual ~Prompter() = default;
+
+    // Shows a message box and waits for the answer. Carriage returns in `text` are line breaks.
+    virtual Answer message(QWidget* parent, const QString& text, const QString& title, Buttons buttons,
+                           Icon icon) = 0;
+
+    // The file-open dialog: an existing file's path, or an empty text when nothing was chosen.
+    virtual QString openFile(QWidget* parent, const QString& title, const QString& initialFile,
+                             const QString& filter) = 0;
+
+    // An input box: the text entered, or an empty text on Cancel.
+    virtual QString input(QWidget* parent, const QString& prompt, const QString& title,
+                          const QString& initial) = 0;
+
+    virtual void beep() = 0;
+};
+
+// The real dialogs.
+class QtPrompter final : public Prompter
+{
+public:
+    Answer message(QWidget* parent, const QString& text, const QString& title, Buttons buttons,
+                   Icon icon) override;
+    QString openFile(QWidget* parent, const QString& title, const QString& initialFile,
+                     const QString& filter) override;
+    QString input(QWidget* parent, const QString& prompt, const QString& title,
+                  const QString& initial) override;
+    void beep() override;
+};
+
+} // namespace tallowmere

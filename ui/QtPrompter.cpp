@@ -1,0 +1,115 @@
+#include "ui/Prompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace tallowmere {
+namespace {
+
+// Message texts break lines with a lone carriage return.
+QString displayText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+// "Caption|patterns|Caption|patterns" into Qt's "Caption (p1 p2);;Caption (p)" form.
+QString qtFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList choices;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString caption = parts[i];
+        const int bracket = caption.indexOf(QLatin1String(" ("));
+        if (bracket >= 0)
+            caption.truncate(bracket);
+        choices << caption + QLatin1String(" (") + patterns + QLatin1Char(')');
+    }
+    return choices.join(QLatin1String(";;"));
+}
+
+} // namespace
+
+Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const QString& title,
+                                     Buttons buttons, Icon icon)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(displayText(text));
+    switch (icon) {
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    switch (buttons) {
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::AbortRetryIgnore:
+        box.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+        box.setDefaultButton(QMessageBox::Abort);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Abort:
+        return Answer::Abort;
+    case QMessageBox::Retry:
+        return Answer::Retry;
+    case QMessageBox::Ignore:
+        return Answer::Ignore;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        // Closing the box from its title bar: the safe answer of each set.
+        if (buttons == Buttons::AbortRetryIgnore)
+            return Answer::Abort;
+        if (buttons == Buttons::YesNo)
+            return Answer::No;
+        return Answer::Ok;
+    }
+}
+
+QString QtPrompter::openFile(QWidget* parent, const QString& title, const QString& initialFile,
+                             const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, initialFile, qtFilter(filter));
+}
+
+QString QtPrompter::input(QWidget* parent, const QString& prompt, const QString& title,
+                          const QString& initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, initial, &ok);
+    return ok ? text : QString();
+}
+
+void QtPrompter::beep()
+{
+    QApplication::beep();
+}
+
+} // namespace tallowmere
