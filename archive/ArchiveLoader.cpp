@@ -33,7 +33,7 @@ class Loader
 public:
     Loader(const ByteSource& source, const Catalogues& catalogues, const LoadCallbacks& callbacks,
            LoadOutcome& outcome, LoadedArchive& archive)
-        : m_reader(source), m_source(source), m_catalogues(catalogues), m_callbacks(callbacks),
+        : m_reader(source), m_data(source), m_catalogues(catalogues), m_callbacks(callbacks),
           m_outcome(outcome), m_archive(archive)
     {}
 
@@ -102,7 +102,7 @@ public:
                 entry.softwareFlag = number8(r + wdg::kEntrySoftwareFlagField);
                 entry.texturePage = number8(r + wdg::kEntryTexturePageField);
                 entry.resourceList = listName;
-                nameEntry(entry, typeHash, m_source, counters, m_catalogues);
+                nameEntry(entry, typeHash, m_data, counters, m_catalogues);
                 m_archive.entries.append(std::move(entry));
 
                 if (m_callbacks.progress) {
@@ -121,7 +121,8 @@ public:
 
 private:
     FieldReader m_reader;
-    const ByteSource& m_source;
+    // Content tags lie in the data areas, away from the directories: a cache of their own.
+    BlockCache m_data;
     const Catalogues& m_catalogues;
     const LoadCallbacks& m_callbacks;
     LoadOutcome& m_outcome;

@@ -23,15 +23,15 @@ constexpr char kGameTag[] = "game";
 constexpr int kFilesPerMap = 6;
 
 // The first four bytes of the entry's data, when all of its data lies inside the file.
-bool readTag(const Entry& entry, const ByteSource& source, char (&tag)[4])
+bool readTag(const Entry& entry, BlockCache& data, char (&tag)[4])
 {
     if (entry.dataOffset < 0)
         return false;
     const auto start = static_cast<std::uint64_t>(entry.dataOffset);
-    const std::uint64_t fileSize = source.size();
+    const std::uint64_t fileSize = data.source().size();
     if (start > fileSize || entry.size > fileSize - start)
         return false;
-    return source.readAt(start, tag, 4) == 4;
+    return data.read(start, tag, 4) == 4;
 }
 
 } // namespace
@@ -46,7 +46,7 @@ std::string resourceListName(std::uint32_t nameHash, const Catalogues& catalogue
     return name;
 }
 
-void nameEntry(Entry& entry, std::uint32_t typeHash, const ByteSource& source, NamingCounters& counters,
+void nameEntry(Entry& entry, std::uint32_t typeHash, BlockCache& data, NamingCounters& counters,
                const Catalogues& catalogues)
 {
     if (const auto* row = catalogues.names.FindFileName(hashKey(entry.nameHash))) {
@@ -58,7 +58,7 @@ void nameEntry(Entry& entry, std::uint32_t typeHash, const ByteSource& source, N
     }
 
     char tag[4];
-    if (entry.size > 5 && !entry.passThrough && readTag(entry, source, tag)) {
+    if (entry.size > 5 && !entry.passThrough && readTag(entry, data, tag)) {
         for (const ContentTag& known : kMapTags) {
             if (std::memcmp(tag, known.tag, 4) == 0) {
                 entry.name = known.fileName;

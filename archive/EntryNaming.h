@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/ByteSource.h"
+#include "archive/BlockCache.h"
 #include "archive/Entries.h"
 #include "catalogue/Catalogues.h"
 
@@ -24,9 +24,9 @@ std::string resourceListName(std::uint32_t nameHash, const Catalogues& catalogue
 // type and directory from the name catalogue, a content tag at the start of its data, or the
 // type catalogue, in that order of preference.
 //
-// The tag is read straight from `source`, and only where the whole of the entry's data lies
-// inside the file: a damaged entry is named like any untagged one.
-void nameEntry(Entry& entry, std::uint32_t typeHash, const ByteSource& source, NamingCounters& counters,
+// The tag is read from the archive's data through `data`, and only where the whole of the entry's
+// data lies inside the file: a damaged entry is named like any untagged one.
+void nameEntry(Entry& entry, std::uint32_t typeHash, BlockCache& data, NamingCounters& counters,
                const Catalogues& catalogues);
 
 } // namespace tallowmere

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/ByteSource.h"
+#include "archive/BlockCache.h"
 
 #include <cstdint>
 #include <string>
@@ -30,14 +30,7 @@ public:
     std::string ReadText(std::int64_t offset);
 
 private:
-    static constexpr std::size_t kBlockSize = 64 * 1024;
-
-    // The byte at a 0-based offset, or -1 where the file has ended.
-    int byteAt(std::int64_t offset);
-
-    const ByteSource& m_source;
-    std::string m_block;
-    std::int64_t m_blockStart = -1;
+    BlockCache m_cache;
 };
 
 } // namespace tallowmere

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "archive/ByteSource.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tallowmere {
+
+// Reads a source through one cached block, so that many small reads close together cost one
+// system call.
+class BlockCache
+{
+public:
+    explicit BlockCache(const ByteSource& source, std::size_t blockSize = 64 * 1024);
+
+    const ByteSource& source() const { return m_source; }
+
+    // The byte at `offset`, or -1 where the source has ended.
+    int byteAt(std::uint64_t offset)
+    {
+        if (offset - m_start >= m_block.size() || offset < m_start)
+            return load(offset) ? static_cast<unsigned char>(m_block[0]) : -1;
+        return static_cast<unsigned char>(m_block[static_cast<std::size_t>(offset - m_start)]);
+    }
+
+    // Copies up to `length` bytes at `offset`; fewer only where the source ends.
+    std::size_t read(std::uint64_t offset, char* buffer, std::size_t length);
+
+private:
+    bool load(std::uint64_t offset);
+
+    const ByteSource& m_source;
+    std::size_t m_blockSize;
+    std::string m_block;
+    std::uint64_t m_start = 0;
+};
+
+} // namespace tallowmere
