@@ -5,6 +5,7 @@
 #include "archive/FieldReader.h"
 #include "archive/WdgFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>

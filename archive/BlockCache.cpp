@@ -1,17 +1,18 @@
 #include "archive/BlockCache.h"
 
+#include <cstring>
+
 namespace tallowmere {
 
 BlockCache::BlockCache(const ByteSource& source, std::size_t blockSize)
-    : m_source(source), m_blockSize(blockSize)
+    : m_source(source), m_blockSize(blockSize), m_block(new char[blockSize])
 {}
 
 bool BlockCache::load(std::uint64_t offset)
 {
-    m_block.resize(m_blockSize);
-    m_block.resize(m_source.readAt(offset, m_block.data(), m_blockSize));
+    m_filled = m_source.readAt(offset, m_block.get(), m_blockSize);
     m_start = offset;
-    return !m_block.empty();
+    return m_filled != 0;
 }
 
 std::size_t BlockCache::read(std::uint64_t offset, char* buffer, std::size_t length)
@@ -23,10 +24,10 @@ std::size_t BlockCache::read(std::uint64_t offset, char* buffer, std::size_t len
             break;
         // Copy what the cached block holds in one go.
         const std::size_t inBlock = static_cast<std::size_t>(offset + done - m_start);
-        std::size_t count = m_block.size() - inBlock;
+        std::size_t count = m_filled - inBlock;
         if (count > length - done)
             count = length - done;
-        m_block.copy(buffer + done, count, inBlock);
+        std::memcpy(buffer + done, m_block.get() + inBlock, count);
         done += count;
     }
     return done;

@@ -3,7 +3,7 @@
 #include "archive/ByteSource.h"
 
 #include <cstdint>
-#include <string>
+#include <memory>
 
 namespace tallowmere {
 
@@ -19,7 +19,7 @@ public:
     // The byte at `offset`, or -1 where the source has ended.
     int byteAt(std::uint64_t offset)
     {
-        if (offset - m_start >= m_block.size() || offset < m_start)
+        if (offset < m_start || offset - m_start >= m_filled)
             return load(offset) ? static_cast<unsigned char>(m_block[0]) : -1;
         return static_cast<unsigned char>(m_block[static_cast<std::size_t>(offset - m_start)]);
     }
@@ -32,7 +32,8 @@ private:
 
     const ByteSource& m_source;
     std::size_t m_blockSize;
-    std::string m_block;
+    std::unique_ptr<char[]> m_block;
+    std::size_t m_filled = 0;
     std::uint64_t m_start = 0;
 };
 

@@ -11,6 +11,13 @@ void Entries::append(Entry entry)
     m_rows.push_back(std::move(entry));
 }
 
+void Entries::reserveMore(int more)
+{
+    const int wanted = more < kCapacity - count() ? count() + more : kCapacity;
+    if (wanted > count())
+        m_rows.reserve(static_cast<std::size_t>(wanted));
+}
+
 void Entries::clear()
 {
     m_rows.clear();

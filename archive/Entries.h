@@ -41,6 +41,8 @@ public:
     // Adds the next row; fails with "Subscript out of range" when the table is full.
     void append(Entry entry);
     void clear();
+    // Makes room for `more` rows beyond the current count, within the capacity.
+    void reserveMore(int more);
 
 private:
     std::vector<Entry> m_rows;
