@@ -18,6 +18,7 @@ inline constexpr char kReadPastEnd[] = "Read past end of file";
 inline constexpr char kBadPosition[] = "Bad record number";
 inline constexpr char kOverflow[] = "Overflow";
 inline constexpr char kTooManyEntries[] = "Subscript out of range";
+inline constexpr char kOutOfStringSpace[] = "Out of string space";
 } // namespace errors
 
 } // namespace tallowmere

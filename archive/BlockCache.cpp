@@ -1,11 +1,16 @@
 #include "archive/BlockCache.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tallowmere {
 
 BlockCache::BlockCache(const ByteSource& source, std::size_t blockSize)
-    : m_source(source), m_blockSize(blockSize), m_block(new char[blockSize])
+    : m_source(source),
+      // A small file needs no more than its own size.
+      m_blockSize(static_cast<std::size_t>(
+          std::max<std::uint64_t>(1, std::min<std::uint64_t>(blockSize, source.size())))),
+      m_block(new char[m_blockSize])
 {}
 
 bool BlockCache::load(std::uint64_t offset)

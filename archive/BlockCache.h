@@ -24,6 +24,19 @@ public:
         return static_cast<unsigned char>(m_block[static_cast<std::size_t>(offset - m_start)]);
     }
 
+    // Points `bytes` at the cached bytes from `offset` on and returns how many there are; 0 where
+    // the source has ended.
+    std::size_t span(std::uint64_t offset, const char** bytes)
+    {
+        if (offset < m_start || offset - m_start >= m_filled) {
+            if (!load(offset))
+                return 0;
+        }
+        const auto skip = static_cast<std::size_t>(offset - m_start);
+        *bytes = m_block.get() + skip;
+        return m_filled - skip;
+    }
+
     // Copies up to `length` bytes at `offset`; fewer only where the source ends.
     std::size_t read(std::uint64_t offset, char* buffer, std::size_t length);
 

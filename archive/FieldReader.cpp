@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveError.h"
 
+#include <cstring>
 #include <limits>
 
 namespace tallowmere {
@@ -44,12 +45,26 @@ std::uint64_t FieldReader::ReadNumber(std::int64_t offset, std::int32_t& count)
 std::string FieldReader::ReadText(std::int64_t offset)
 {
     std::string text;
-    for (std::int64_t at = offset;; ++at) {
+    for (std::int64_t at = offset;;) {
         checkPosition(at);
-        const int byte = m_cache.byteAt(static_cast<std::uint64_t>(at));
-        if (byte <= 0)
+        const char* bytes = nullptr;
+        std::size_t available = m_cache.span(static_cast<std::uint64_t>(at), &bytes);
+        if (available == 0)
+            return text; // the file ends: so does the text
+        // Positions stop at the last 32-bit one.
+        const auto reachable = static_cast<std::uint64_t>(kLastPosition - at);
+        if (available > reachable)
+            available = static_cast<std::size_t>(reachable);
+        const void* nul = std::memchr(bytes, 0, available);
+        const std::size_t length =
+            nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : available;
+        if (length > kTextBudget - m_textBytes)
+            throw ArchiveError(errors::kOutOfStringSpace);
+        m_textBytes += length;
+        text.append(bytes, length);
+        if (nul)
             return text;
-        text.push_back(static_cast<char>(byte));
+        at += static_cast<std::int64_t>(length);
     }
 }
 

@@ -15,6 +15,10 @@ namespace tallowmere {
 // "Bad record number". A byte beyond the end of the file fails with "Read past end of file",
 // except inside a text, which simply ends there.
 //
+// Texts may run far beyond their fields, so a damaged file could make every text of a load
+// stretch over megabytes. The texts of one reader may together hold at most 4 MiB; beyond that
+// the read fails with "Out of string space". Real archives' texts are a few bytes each.
+//
 // Reads go through a block cache over the source, never a system call per byte.
 class FieldReader
 {
@@ -29,8 +33,11 @@ public:
     // The bytes from `offset` up to, not including, the first NUL, with no length limit.
     std::string ReadText(std::int64_t offset);
 
+    static constexpr std::size_t kTextBudget = 4 * 1024 * 1024;
+
 private:
     BlockCache m_cache;
+    std::size_t m_textBytes = 0;
 };
 
 } // namespace tallowmere

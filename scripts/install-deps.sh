@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev
     clang-14 libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth xxd
 )
 
 missing=()

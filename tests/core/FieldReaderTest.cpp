@@ -97,3 +97,19 @@ TEST(HashText, UpperCaseForDisplayLowerCaseForKeys)
     EXPECT_EQ(hashText(0xFFFFFFFFu), "FFFFFFFF");
     EXPECT_EQ(hashText(0x80000000u), "80000000");
 }
+
+TEST(FieldReader, TextsOfOneReaderShareABudget)
+{
+    // Many texts that each run for megabytes would otherwise take time and memory without end.
+    const std::string data(FieldReader::kTextBudget * 4 / 10, 'x');
+    MemorySource source(data);
+    FieldReader reader(source);
+    EXPECT_EQ(reader.ReadText(0).size(), data.size());
+    EXPECT_EQ(reader.ReadText(1).size(), data.size() - 1);
+    try {
+        reader.ReadText(2);
+        FAIL() << "more than the budget";
+    } catch (const ArchiveError& error) {
+        EXPECT_STREQ(error.what(), errors::kOutOfStringSpace);
+    }
+}

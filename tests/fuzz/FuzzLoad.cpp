@@ -1,0 +1,52 @@
+// Loads an archive from the fuzzer's bytes, lists it under every combination of the three view
+// filters and builds the entry message of every row.
+
+#include "archive/ArchiveLoader.h"
+#include "archive/FileListFilter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using namespace tallowmere;
+
+namespace {
+
+const Catalogues& fuzzCatalogues()
+{
+    static const Catalogues catalogues = [] {
+        Catalogues c;
+        c.names.addLine("abc123,known.txt,TEXT,dir\\sub");
+        c.names.addLine("10,same.txt,TEXT,");
+        c.names.addLine("11,same.txt,TEXT,..\\..\\up");
+        c.types.addLine("IMD,2fa8c31,pie");
+        c.types.addLine("TXT,0,txt");
+        return c;
+    }();
+    return catalogues;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    LoadCallbacks callbacks;
+    // Foreign magics are read as WDG5, as after Ignore and Yes, so every input reaches the reader.
+    callbacks.foreignMagic = [] { return ForeignMagicAnswer::ReadAsWdg5; };
+    const auto source =
+        std::make_shared<MemorySource>(std::string(reinterpret_cast<const char*>(data), size));
+    const LoadOutcome outcome = loadArchive(source, "fuzz.wdg", fuzzCatalogues(), callbacks);
+    if (outcome.status != LoadStatus::Loaded)
+        return 0;
+    const Entries& entries = outcome.archive->entries;
+    for (int mask = 0; mask < 8; ++mask) {
+        const ViewFilters filters{(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0};
+        for (const FileListItem& item : fileListItems(entries, filters)) {
+            if (rowFromKey(item.key) != item.row)
+                __builtin_trap();
+        }
+    }
+    for (const Entry& entry : entries)
+        (void)entryInfoMessage(entry);
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "tests/fuzz/SeedCorpus.h"
+
+#include "tests/support/ArchiveWriter.h"
+#include "tests/support/DemoArchives.h"
+
+#include <cctype>
+#include <stdexcept>
+
+namespace tallowmere::testing {
+namespace {
+
+EntrySpec sized(std::uint32_t name, std::size_t size, const std::string& head = "")
+{
+    EntrySpec e;
+    e.nameHash = name;
+    e.data = head + std::string(size > head.size() ? size - head.size() : 0, 'd');
+    e.data.resize(size);
+    return e;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> seedCorpus()
+{
+    EntrySpec pass;
+    pass.nameHash = 0x7E57;
+    pass.passThrough = true;
+
+    std::vector<std::pair<std::string, std::string>> seeds;
+    seeds.emplace_back("no-lists-wdg4", ArchiveWriter().wdg4().build());
+    seeds.emplace_back("no-lists-wdg5", ArchiveWriter().wdg5(1, "empty").build());
+    seeds.emplace_back("empty-list", ArchiveWriter().wdg5(2, "one").required(1, "mp").list(0x1A2B36).build());
+    seeds.emplace_back("several-lists", ArchiveWriter()
+                                            .wdg4()
+                                            .list(0x5E6F7081u, {sized(0xABC123u, 10), sized(0x2, 1)})
+                                            .list(0x0A11CE36u)
+                                            .list(0x0A11CE37u, {sized(0x3, 0), pass})
+                                            .build());
+    seeds.emplace_back(
+        "tags", ArchiveWriter()
+                    .wdg5(3, "maps")
+                    .list(1, {sized(0x10, 32, "dint"), sized(0x11, 32, "feat"), sized(0x12, 32, "map "),
+                              sized(0x13, 32, "stru"), sized(0x14, 32, "tagl"), sized(0x15, 32, "ttyp"),
+                              sized(0x16, 32, "game"), sized(0x17, 5, "feat")})
+                    .build());
+    seeds.emplace_back("piece-sizes", ArchiveWriter()
+                                          .wdg5(4, "sizes")
+                                          .list(2, {sized(0x20, 0), sized(0x21, 1), sized(0x22, 63999),
+                                                    sized(0x23, 64000), sized(0x24, 64001)})
+                                          .build());
+    seeds.emplace_back("pass-through", ArchiveWriter().wdg4().list(3, {pass, pass, sized(0x30, 8)}).build());
+    seeds.emplace_back("demo", demoArchive());
+    seeds.emplace_back("demo4", demoArchive4());
+    return seeds;
+}
+
+std::string fromHex(const std::string& text)
+{
+    std::string bytes;
+    int high = -1;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            throw std::invalid_argument("not a hex digit in a regression file");
+        const int digit =
+            std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10);
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes.push_back(static_cast<char>(high * 16 + digit));
+            high = -1;
+        }
+    }
+    return bytes;
+}
+
+} // namespace tallowmere::testing

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tallowmere::testing {
+
+// Small valid and nearly valid archives that start the fuzzers off on every path of the loader:
+// no lists, an empty list, several lists, content tags, sizes around the 64000-byte copy piece,
+// pass-through entries, WDG4 and WDG5.
+std::vector<std::pair<std::string, std::string>> seedCorpus();
+
+// Fuzz regressions are kept as hex text: two hex digits per byte, white space ignored.
+std::string fromHex(const std::string& text);
+
+} // namespace tallowmere::testing
