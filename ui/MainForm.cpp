@@ -168,12 +168,10 @@ MainForm::MainForm(Prompter& prompter, Settings& settings, const QString& progra
     place(pr, 120, 4200, 7455, 255);
 
     for (QWidget* target : std::initializer_list<QWidget*>{
-             client, Toolbar,     Tabs,      m_frames[0],  m_frames[1],   Filelist,        pr,
-             Label1, Label2,      Label3,    Label4,       txtInternalID, txtInternalName, lstRequired,
-             lstWrf, btnWdgApply, btnAddWdg, btnRemoveWdg, btnAddWrf,     btnRemoveWrf})
+             this,        client, Toolbar,     Tabs,      m_frames[0],  m_frames[1],   Filelist,
+             pr,          Label1, Label2,      Label3,    Label4,       txtInternalID, txtInternalName,
+             lstRequired, lstWrf, btnWdgApply, btnAddWdg, btnRemoveWdg, btnAddWrf,     btnRemoveWrf})
         acceptDropsOn(target);
-    setAcceptDrops(true);
-    installEventFilter(this);
 
     setArchiveCommandsEnabled(false);
     client->installEventFilter(this);
@@ -232,7 +230,6 @@ void MainForm::createMenus()
     connect(toolsReload, &QAction::triggered, this, &MainForm::toolsReload_Click);
     // Disabled for good: the generator and the reload are developer tools.
     tools_menu->menuAction()->setEnabled(false);
-    tools_menu->setEnabled(false);
 
     help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     help_menu->setObjectName(QStringLiteral("help_menu"));
@@ -368,10 +365,10 @@ void MainForm::createPanels()
     btnAddWrf = button(buttonFrame, "btnAddWrf", "Add", 2520, 60, 975, 255);
     btnRemoveWrf = button(buttonFrame, "btnRemoveWrf", "Remove", 3600, 60, 975, 255);
 
-    const QWidget* const order[] = {txtInternalID, txtInternalName, lstRequired, lstWrf,      btnWdgApply,
-                                    btnAddWdg,     btnRemoveWdg,    btnAddWrf,   btnRemoveWrf};
+    QWidget* const order[] = {txtInternalID, txtInternalName, lstRequired, lstWrf,      btnWdgApply,
+                              btnAddWdg,     btnRemoveWdg,    btnAddWrf,   btnRemoveWrf};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+        QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 void MainForm::acceptDropsOn(QWidget* widget)
@@ -643,7 +640,6 @@ void MainForm::LoadArchive(const QString& path)
         lstRequired->addItem(fromArchive(required));
     for (const std::string& list : m_archive->header.resourceLists)
         lstWrf->addItem(fromArchive(list));
-    setProgress(0);
     FillFileList();
     setArchiveCommandsEnabled(true);
     Tabs->show();
@@ -708,11 +704,11 @@ void MainForm::FillFileList()
         }
         lines.append(line);
     }
-    // One insertion for the whole list: adding 5001 items one by one costs far more.
+    // The progress bar is back at 0: the selection reports 0 when it is done. One insertion for
+    // the whole list: adding 5001 items one by one costs far more.
     Filelist->addTopLevelItems(lines);
     if (m_sortColumn >= 0)
         Filelist->sortItems(m_sortColumn, Filelist->header()->sortIndicatorOrder());
-    setProgress(0);
     Filelist->clearSelection();
     Filelist->setCurrentItem(nullptr);
 }

@@ -242,6 +242,6 @@ TEST_F(Splash, TimerHandsOverAfterTwoSeconds)
     EXPECT_EQ(m_handOvers, 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_handOvers, 1, 3000);
     EXPECT_TRUE(form->isVisible());
-    QTest::qWait(2200);
-    EXPECT_EQ(m_handOvers, 1);
+    EXPECT_FALSE(splash->isVisible());
+    EXPECT_FALSE(splash->findChild<QTimer*>(QStringLiteral("Timer"))->isActive());
 }
