@@ -1,7 +1,32 @@
+#include "settings/CommandLine.h"
+#include "settings/Settings.h"
+#include "ui/MainForm.h"
+#include "ui/Prompter.h"
+#include "ui/frmSplash.h"
+
 #include <QApplication>
+
+#include <memory>
+
+using namespace tallowmere;
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QtPrompter prompter;
+    Settings settings;
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString commandLine = commandLineText(QCoreApplication::arguments().mid(1));
+
+    std::unique_ptr<MainForm> mainForm;
+    frmSplash splash([&]() {
+        mainForm = std::make_unique<MainForm>(prompter, settings, programDir);
+        mainForm->setCommandLine(commandLine);
+        // The run ends with the main window, whatever other window of ours is still open.
+        QObject::connect(mainForm.get(), &MainForm::closed, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        return mainForm.get();
+    });
+    splash.show();
+    return app.exec();
 }

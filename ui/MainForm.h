@@ -1,0 +1,185 @@
+#pragma once
+
+#include "archive/ArchiveLoader.h"
+#include "archive/FileListFilter.h"
+#include "catalogue/Catalogues.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMimeData;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tallowmere {
+
+class Prompter;
+class Settings;
+
+// The browser window: toolbar, menus, the "Files" and "WDG" pages behind the tab strip, and the
+// progress bar. It owns the catalogues and the loaded archive.
+//
+// The layout is kept in twips, the unit the window was designed in, at 15 twips to the pixel.
+class MainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // What the resize rule takes off the client area: the window's border and its frame, title
+    // bar and menu bar, in twips.
+    static constexpr int kOuterWidthExtra = 120;
+    static constexpr int kOuterHeightExtra = 690;
+    static constexpr int kTwipsPerPixel = 15;
+
+    MainForm(Prompter& prompter, Settings& settings, const QString& programDir, QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    // Catalogues, then (unless reloading) the remembered settings and the archive named on the
+    // command line.
+    void InitForm(bool reload);
+    // The program's command line as one text (see commandLineText).
+    void setCommandLine(const QString& text) { m_commandLine = text; }
+
+    void LoadArchive(const QString& path);
+    void ResetArchiveView();
+    void OpenDroppedFile(const QMimeData* dropped);
+
+    // Fits the controls to a window of outer width W and height H, in twips.
+    void applyResize(int W, int H);
+
+    // The open archive, or null.
+    const LoadedArchive* archive() const { return m_archive.get(); }
+    // The file list's lines in the order shown, with the row each one stands for.
+    struct ListedLine
+    {
+        int row = -1;
+        bool selected = false;
+    };
+    std::vector<ListedLine> listedLines() const;
+    // The shown-panel index: 1 for "Files", 2 for "WDG".
+    int shownPanel() const { return m_shownPanel; }
+    QFrame* Frames(int index) const;
+    // Sets `pr`, repainting it at once when its value changes: long operations run without
+    // returning to the event loop.
+    void setProgress(int percent);
+    Prompter& prompter() const { return m_prompter; }
+    Settings& settings() const { return m_settings; }
+    const QString& programDir() const { return m_programDir; }
+
+public slots:
+    void extractFiles(const QString& location, bool allfiles, bool createdirs);
+
+signals:
+    // The window has been closed and its shutdown steps have run.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void fileOpen_Click();
+    void fileClose_Click();
+    void arcExtract_Click();
+    void viewFileinfo_Click();
+    void viewMap_Click();
+    void viewDuplicate_Click();
+    void viewPassthru_Click();
+    void toolsFilesgen_Click();
+    void toolsReload_Click();
+    void helpReadme_Click();
+    void helpAbout_Click();
+    void Toolbar_ButtonClick(const QString& key);
+    void Tabs_Click();
+    void Filelist_BeforeLabelEdit(qint16& cancel);
+    void Filelist_ColumnClick(int column);
+
+private:
+    void createMenus();
+    void createToolbar();
+    void createPanels();
+    void acceptDropsOn(QWidget* widget);
+    void Form_Resize();
+    void Form_Unload();
+    void FillFileList();
+    void setArchiveCommandsEnabled(bool enabled);
+    void endLoadWithoutArchive();
+    ForeignMagicAnswer askForeignMagic();
+    ViewFilters viewFilters() const;
+    void restoreCheckMark(QAction* action, const QString& key, const QString& fallback);
+
+    Prompter& m_prompter;
+    Settings& m_settings;
+    QString m_programDir;
+    QString m_commandLine;
+    // The open dialog's file name: the remembered "MRUdir", then the file chosen last.
+    QString m_comdlgFile;
+    Catalogues m_catalogues;
+    std::unique_ptr<LoadedArchive> m_archive;
+    int m_shownPanel = 1;
+    int m_sortColumn = -1;
+    bool m_unloaded = false;
+
+    QWidget* client = nullptr;
+    QToolBar* Toolbar = nullptr;
+    QWidget* Line1 = nullptr;
+    QWidget* Line2 = nullptr;
+    QTabWidget* Tabs = nullptr;
+    QFrame* m_frames[2] = {};
+    QTreeWidget* Filelist = nullptr;
+    QProgressBar* pr = nullptr;
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* txtInternalID = nullptr;
+    QLineEdit* txtInternalName = nullptr;
+    QListWidget* lstRequired = nullptr;
+    QListWidget* lstWrf = nullptr;
+    QPushButton* btnWdgApply = nullptr;
+    QFrame* buttonFrame = nullptr;
+    QPushButton* btnAddWdg = nullptr;
+    QPushButton* btnRemoveWdg = nullptr;
+    QPushButton* btnAddWrf = nullptr;
+    QPushButton* btnRemoveWrf = nullptr;
+
+    QMenu* file_menu = nullptr;
+    QMenu* archive_menu = nullptr;
+    QMenu* view_menu = nullptr;
+    QMenu* tools_menu = nullptr;
+    QMenu* help_menu = nullptr;
+    QAction* fileNew = nullptr;
+    QAction* fileOpen = nullptr;
+    QAction* fileClose = nullptr;
+    QAction* arcAdd = nullptr;
+    QAction* arcExtract = nullptr;
+    QAction* arcDelete = nullptr;
+    QAction* arcViewfile = nullptr;
+    QAction* viewFileinfo = nullptr;
+    QAction* viewPassthru = nullptr;
+    QAction* viewDuplicate = nullptr;
+    QAction* viewMap = nullptr;
+    QAction* toolsFilesgen = nullptr;
+    QAction* toolsReload = nullptr;
+    QAction* helpReadme = nullptr;
+    QAction* helpAbout = nullptr;
+    QAction* m_closeButton = nullptr;
+    QAction* m_extractButton = nullptr;
+    QAction* m_filePropButton = nullptr;
+};
+
+} // namespace tallowmere
