@@ -75,7 +75,7 @@ frmAbout::frmAbout(Prompter& prompter, QWidget* parent)
     lblTitle->setFont(titleFont);
     lblVersion = label(this, "lblVersion", twips(1080, 480, 3885, 225));
     lblDescription = label(this, "lblDescription", twips(1080, 1320, 3885, 210),
-                           QStringLiteral("A browser for the WDG archives of Warzone 2100."));
+                           QStringLiteral("Browses Warzone 2100's WDG archives."));
     setBlack(lblDescription);
     Label1 = label(this, "Label1", twips(1080, 1560, 3975, 615),
                    QStringLiteral("Questions, ideas and reports of faults are welcome on the project's issue "
