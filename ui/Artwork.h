@@ -5,12 +5,8 @@
 
 namespace tallowmere {
 
-// The program's pictures, painted in code so that no image file has to travel with it.
-
-// The splash picture, 520 x 316 pixels.
+// The splash picture, 520 x 316 pixels, painted in code so that no image file has to travel
+// with the program.
 QPixmap splashPicture();
-
-// The window icon: an archive box with a hash mark.
-QIcon programIcon();
 
 } // namespace tallowmere

@@ -3,7 +3,11 @@
 #include "settings/CommandLine.h"
 #include "settings/Settings.h"
 #include "ui/Artwork.h"
+#include "ui/Files_txt_Gen.h"
+#include "ui/ProgramIcon.h"
 #include "ui/Prompter.h"
+#include "ui/Readme.h"
+#include "ui/frmAbout.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -772,10 +776,19 @@ void MainForm::extractFiles(const QString& location, bool allfiles, bool created
     Q_UNUSED(createdirs);
 }
 
-void MainForm::helpReadme_Click() {}
+void MainForm::helpReadme_Click()
+{
+    showReadme(this, m_prompter, m_programDir);
+}
 
-void MainForm::helpAbout_Click() {}
+void MainForm::helpAbout_Click()
+{
+    showAbout(this, m_prompter);
+}
 
-void MainForm::toolsFilesgen_Click() {}
+void MainForm::toolsFilesgen_Click()
+{
+    showGenerator(m_generator, this, m_prompter, m_programDir);
+}
 
 } // namespace tallowmere

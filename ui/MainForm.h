@@ -5,6 +5,7 @@
 #include "catalogue/Catalogues.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -26,6 +27,7 @@ class QTreeWidgetItem;
 
 namespace tallowmere {
 
+class Files_txt_Gen;
 class Prompter;
 class Settings;
 
@@ -132,6 +134,7 @@ private:
     int m_shownPanel = 1;
     int m_sortColumn = -1;
     bool m_unloaded = false;
+    QPointer<Files_txt_Gen> m_generator;
 
     QWidget* client = nullptr;
     QToolBar* Toolbar = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ui/Artwork.h"
 #include "ui/MainForm.h"
+#include "ui/ProgramIcon.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
