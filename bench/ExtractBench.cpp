@@ -98,11 +98,11 @@ bool streamMatchesTheTestWriter(const std::string& folder)
     testing::ArchiveWriter writer;
     writer.wdg5(1, "bench").list(kListHash);
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        testing::EntrySpec spec;
-        spec.nameHash = kFirstHash + static_cast<std::uint32_t>(i);
-        spec.data.resize(sizes[i]);
-        entryBytes(i, 0, spec.data.data(), spec.data.size());
-        writer.entry(spec);
+        testing::EntrySpec record;
+        record.nameHash = kFirstHash + static_cast<std::uint32_t>(i);
+        record.data.resize(sizes[i]);
+        entryBytes(i, 0, record.data.data(), record.data.size());
+        writer.entry(record);
     }
     const std::string path = folder + "/check.wdg";
     const bool same = streamArchive(path, sizes) && testing::readFile(path) == writer.build();

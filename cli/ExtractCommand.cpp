@@ -68,7 +68,11 @@ int extractCommand(const Invocation& call)
         abortOnError = policy->second == "abort";
     }
 
-    const std::string& destination = call.positionals[1];
+    std::string destination = call.positionals[1];
+    // "." and "/" are folders too, though shorter than any folder the dialog accepts: with a
+    // separator behind them they name the same place.
+    if (!destination.empty() && isShortPath(destination))
+        destination += kPathSeparator;
     if (!DirExists(destination)) {
         call.err << "Incorrect path. Use the New Folder button to create folders\n";
         return kFailure;

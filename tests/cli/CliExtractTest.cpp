@@ -137,6 +137,16 @@ TEST_F(CliExtract, DestinationAndOptionChecks)
     EXPECT_TRUE(tree(dest).empty());
 }
 
+TEST_F(CliExtract, TheCurrentFolderIsADestination)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(dest);
+    const Result r = runCli({"extract", "--rows", "5", demo, "."});
+    fs::current_path(before);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tree(dest), std::set<std::string>{"briefing.txt"});
+}
+
 TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
 {
     struct Case

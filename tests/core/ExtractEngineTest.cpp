@@ -37,11 +37,11 @@ std::string archiveBytes(const std::vector<File>& files, Catalogues& catalogues)
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto hash = static_cast<std::uint32_t>(0x1000 + i);
         catalogues.names.addLine(hashKey(hash) + "," + files[i].name + ",MISCDATA," + files[i].directory);
-        tallowmere::testing::EntrySpec spec;
-        spec.nameHash = hash;
-        spec.data = files[i].data;
-        spec.passThrough = files[i].passThrough;
-        writer.entry(spec);
+        tallowmere::testing::EntrySpec record;
+        record.nameHash = hash;
+        record.data = files[i].data;
+        record.passThrough = files[i].passThrough;
+        writer.entry(record);
     }
     return writer.build();
 }
