@@ -556,3 +556,17 @@ TEST(ExtractQuestions, TheWindowAsksWithTheEnginesTextAndAnswersTheEngine)
     EXPECT_EQ(bar, (std::vector<int>{50, 100, 0}));
     EXPECT_EQ(tallowmere::testing::readFile(dir.file("out/b.txt")), "bbb");
 }
+
+TEST_F(ExtractDialog, AGreyBoxBecomesAPlainBoxOnceClicked)
+{
+    settings.setValue(QStringLiteral("Settings"), QStringLiteral("Dirs"), QStringLiteral("2"));
+    const auto dialog = open();
+    auto* box = child<QCheckBox>(*dialog, "chkDirs");
+    EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+    std::vector<Qt::CheckState> states;
+    for (int i = 0; i < 3; ++i) {
+        box->click();
+        states.push_back(box->checkState());
+    }
+    EXPECT_EQ(states, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked}));
+}
