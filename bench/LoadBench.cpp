@@ -3,6 +3,7 @@
 
 #include "archive/ArchiveLoader.h"
 #include "archive/FileListFilter.h"
+#include "bench/Benchmarks.h"
 #include "catalogue/Catalogues.h"
 #include "tests/support/ArchiveWriter.h"
 
@@ -72,9 +73,7 @@ std::string archiveWith5001Entries(Catalogues& catalogues)
     return writer.build();
 }
 
-} // namespace
-
-int main()
+int run()
 {
     TempDir dir;
     Catalogues catalogues;
@@ -114,3 +113,7 @@ int main()
                 catalogueLoadMs / catalogueReadMs);
     return 0;
 }
+
+const tallowmere::bench::RegisterBenchmark registered{"load", run};
+
+} // namespace

@@ -26,6 +26,13 @@ constexpr char kUsageText[] =
     "  --help            show this text\n"
     "  --version         show the program's version\n"
     "\n"
+    "\n"
+    "extract writes every file the list shows under the filters, or with --rows 0,5,7 the\n"
+    "listed rows named, into the existing folder DEST; --dirs makes sub-folders for known\n"
+    "directories. A file that cannot be written is reported on standard error and skipped\n"
+    "(--on-error skip, the default) or ends the run (--on-error abort); either way the exit\n"
+    "status is 1 unless every file was written.\n"
+    "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 struct CommandInfo

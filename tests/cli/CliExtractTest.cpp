@@ -1,0 +1,230 @@
+#include "archive/HashText.h"
+#include "cli/Cli.h"
+#include "tests/support/ArchiveWriter.h"
+#include "tests/support/DemoArchives.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+using tallowmere::testing::ArchiveWriter;
+using tallowmere::testing::readFile;
+using tallowmere::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result runCli(const std::vector<std::string>& args, bool terminal = false)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    tallowmere::cli::Environment env;
+    env.programDir = TALLOWMERE_PROGRAM_DIR;
+    env.stderrIsTerminal = terminal;
+    const int status = tallowmere::cli::run(args, out, err, env);
+    return {status, out.str(), err.str()};
+}
+
+std::set<std::string> tree(const std::string& root)
+{
+    std::set<std::string> paths;
+    for (const auto& item : fs::recursive_directory_iterator(root))
+        if (!item.is_directory())
+            paths.insert(fs::relative(item.path(), root).string());
+    return paths;
+}
+
+class CliExtract : public ::testing::Test
+{
+protected:
+    void SetUp() override { fs::create_directory(dest); }
+
+    TempDir dir;
+    std::string demo = dir.write("demo.wdg", tallowmere::testing::demoArchive());
+    std::string dest = dir.file("out");
+};
+
+} // namespace
+
+TEST_F(CliExtract, AllListedFilesWithAndWithoutSubFolders)
+{
+    Result r = runCli({"extract", demo, dest});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "no progress line when standard error is no terminal";
+    EXPECT_EQ(r.out, "19 of 19 files written to " + dest + "\n");
+    const std::set<std::string> flat = tree(dest);
+    EXPECT_EQ(flat.size(), 18u) << "the Feat.bjo of Map1 and Map2 share a name: the later one replaces";
+    EXPECT_TRUE(flat.count("body1.pie"));
+    EXPECT_EQ(readFile(dest + "/Feat.bjo"), "feat" + std::string(28, '\x08'));
+    EXPECT_FALSE(flat.count("$7E57A11")) << "pass-through";
+    EXPECT_EQ(readFile(dest + "/weapons.txt"), "WeaponName,Damage,Range\nMG1Mk1,10,896\nCannon1Mk1,45,1088\n")
+        << "the duplicate second weapons.txt is not listed, so not written";
+
+    fs::remove_all(dest);
+    fs::create_directory(dest);
+    r = runCli({"extract", "--dirs", "--no-map", demo, dest});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::set<std::string> nested = tree(dest);
+    EXPECT_TRUE(nested.count("components/bodies/body1.pie"));
+    EXPECT_TRUE(nested.count("audio/sfx/explode.wav"));
+    EXPECT_FALSE(nested.count("Map1/Game.map")) << "map files filtered out";
+    EXPECT_EQ(nested.size(), 10u);
+}
+
+TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
+{
+    Result r = runCli({"extract", "--rows", "0,5", demo, dest});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tree(dest), (std::set<std::string>{"body1.pie", "briefing.txt"}));
+
+    struct Case
+    {
+        std::vector<std::string> options;
+        const char* error;
+    };
+    const Case bad[] = {
+        {{"--rows", "9"}, "Row 9 is not in the file list under these filters"},   // pass-through, hidden
+        {{"--rows", "19"}, "Row 19 is not in the file list under these filters"}, // duplicate, hidden
+        {{"--rows", "0,99"}, "No entry at row 99"},
+        {{"--rows", "x"}, "No entry at row x"},
+        {{"--rows", ""}, "--rows needs at least one row number"},
+        {{"--rows", "1,"}, "--rows ends with a comma"},
+    };
+    for (const Case& c : bad) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        std::vector<std::string> args = {"extract"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(demo);
+        args.push_back(dest);
+        r = runCli(args);
+        EXPECT_EQ(r.status, 1) << c.options[1];
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_TRUE(tree(dest).empty()) << "nothing written before the rows are checked";
+    }
+
+    // A listed pass-through row is taken but never written: nothing qualifies, nothing fails.
+    r = runCli({"extract", "--passthru", "--rows", "9", demo, dest});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 of 0 files written to " + dest + "\n");
+}
+
+TEST_F(CliExtract, DestinationAndOptionChecks)
+{
+    Result r = runCli({"extract", demo, dir.file("missing")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Incorrect path. Use the New Folder button to create folders\n");
+    EXPECT_FALSE(fs::exists(dir.file("missing")));
+
+    r = runCli({"extract", demo, dir.write("plain", "x")});
+    EXPECT_EQ(r.status, 1);
+
+    r = runCli({"extract", "--on-error", "retry", demo, dest});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--on-error takes abort or skip"), std::string::npos);
+
+    r = runCli({"extract", dir.write("bad.wdg", "NOPE and more bytes than twenty"), dest});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(tree(dest).empty());
+}
+
+TEST_F(CliExtract, TheCurrentFolderIsADestination)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(dest);
+    const Result r = runCli({"extract", "--rows", "5", demo, "."});
+    fs::current_path(before);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tree(dest), std::set<std::string>{"briefing.txt"});
+}
+
+TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
+{
+    struct Case
+    {
+        std::vector<std::string> policy;
+        bool laterFilesWritten;
+        const char* said;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {{}, true, "Skipping this file (--on-error skip).", "18 of 19 files written to "},
+        {{"--on-error", "skip"}, true, "Skipping this file (--on-error skip).", "18 of 19 files written to "},
+        {{"--on-error", "abort"}, false, "Stopping (--on-error abort).", "0 of 19 files written to "},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directories(dest + "/body1.pie/occupied"); // row 0's output path is a folder
+        std::vector<std::string> args = {"extract"};
+        args.insert(args.end(), c.policy.begin(), c.policy.end());
+        args.push_back(demo);
+        args.push_back(dest);
+        const Result r = runCli(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(
+            r.err.find("Couldn't access the file. " + dest +
+                       "/body1.pie\n\nMake sure you're not trying to overwrite a write-protected file."),
+            std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos);
+        EXPECT_EQ(r.out.rfind(c.summary, 0), 0u) << r.out;
+        EXPECT_EQ(fs::exists(dest + "/weapons.txt"), c.laterFilesWritten);
+        EXPECT_TRUE(fs::is_directory(dest + "/body1.pie/occupied"));
+    }
+}
+
+TEST_F(CliExtract, TruncatedArchiveFailsAndNamesTheFile)
+{
+    std::string bytes = tallowmere::testing::demoArchive();
+    bytes.resize(bytes.size() - 5); // the last entry loses the end of its data
+    const std::string cut = dir.write("cut.wdg", bytes);
+    const Result r = runCli({"extract", "--rows", "21", cut, dest});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Couldn't read the file " + dest +
+                         "/$1000000A from the archive: the archive ends before the entry's data does."),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(tree(dest).empty());
+    EXPECT_EQ(r.out, "0 of 1 file written to " + dest + " (1 skipped, 0 refused)\n");
+}
+
+TEST_F(CliExtract, HostileCatalogueNamesAreRefused)
+{
+    TempDir catalogues;
+    catalogues.write("Files.txt", tallowmere::hashKey(0x51) + ",..\\..\\escaped.txt,MISCDATA,\n" +
+                                      tallowmere::hashKey(0x52) + ",fine.txt,MISCDATA,..\\..\\up\n");
+    ArchiveWriter writer;
+    writer.wdg5(1, "t").list(0x50);
+    tallowmere::testing::EntrySpec one;
+    one.nameHash = 0x51;
+    one.data = "one";
+    tallowmere::testing::EntrySpec two;
+    two.nameHash = 0x52;
+    two.data = "two";
+    writer.entry(one).entry(two);
+    const std::string archive = dir.write("hostile.wdg", writer.build());
+
+    const Result r = runCli({"extract", "--dirs", "--catalogues", catalogues.path(), archive, dest});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "0 of 2 files written to " + dest + " (0 skipped, 2 refused)\n");
+    EXPECT_TRUE(tree(dest).empty());
+    EXPECT_EQ(tree(dir.path()).size(), 2u) << "only the two archives: nothing written beside the destination";
+}
+
+TEST_F(CliExtract, ProgressLineOnlyOnATerminal)
+{
+    const Result r = runCli({"extract", demo, dest}, true);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("\rExtracting: 100%"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.back(), '\r') << "the line is cleared at the end";
+    EXPECT_EQ(r.out, "19 of 19 files written to " + dest + "\n");
+}

@@ -1,0 +1,730 @@
+#include "extract/ExtractEngine.h"
+#include "archive/ArchiveError.h"
+#include "archive/FileListFilter.h"
+#include "archive/HashText.h"
+#include "extract/Folders.h"
+#include "tests/support/ArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <deque>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+using namespace tallowmere;
+using tallowmere::testing::ArchiveWriter;
+using tallowmere::testing::readFile;
+using tallowmere::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One entry of a test archive, named through the catalogue.
+struct File
+{
+    std::string name;
+    std::string directory;
+    std::string data;
+    bool passThrough = false;
+};
+
+std::string archiveBytes(const std::vector<File>& files, Catalogues& catalogues)
+{
+    ArchiveWriter writer;
+    writer.wdg5(1, "test").list(0x100);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto hash = static_cast<std::uint32_t>(0x1000 + i);
+        catalogues.names.addLine(hashKey(hash) + "," + files[i].name + ",MISCDATA," + files[i].directory);
+        tallowmere::testing::EntrySpec record;
+        record.nameHash = hash;
+        record.data = files[i].data;
+        record.passThrough = files[i].passThrough;
+        writer.entry(record);
+    }
+    return writer.build();
+}
+
+std::unique_ptr<LoadedArchive> loadBytes(const std::string& bytes, const Catalogues& catalogues)
+{
+    LoadOutcome outcome = loadArchive(std::make_shared<MemorySource>(bytes), "test.wdg", catalogues, {});
+    EXPECT_EQ(outcome.status, LoadStatus::Loaded) << outcome.error;
+    return std::move(outcome.archive);
+}
+
+std::unique_ptr<LoadedArchive> archiveOf(const std::vector<File>& files)
+{
+    Catalogues catalogues;
+    return loadBytes(archiveBytes(files, catalogues), catalogues);
+}
+
+// The file list's lines under `filters`, with the rows in `selected` selected.
+std::vector<ExtractItem> listed(const LoadedArchive& archive, const ViewFilters& filters = {},
+                                const std::set<int>& selected = {})
+{
+    std::vector<ExtractItem> items;
+    for (const FileListItem& line : fileListItems(archive.entries, filters))
+        items.push_back({line.key, selected.count(line.row) != 0});
+    return items;
+}
+
+// Every path under `root`, relative to it; folders end in "/".
+std::set<std::string> tree(const std::string& root)
+{
+    std::set<std::string> paths;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        std::string relative = fs::relative(item.path(), root).string();
+        if (item.is_directory())
+            relative += "/";
+        paths.insert(relative);
+    }
+    return paths;
+}
+
+// Answers the engine's questions from a script and records progress and questions.
+struct Script
+{
+    std::deque<ExtractAnswer> answers;
+    std::function<void(const ExtractProblem&)> onQuestion; // runs before the answer is given
+    std::vector<ExtractProblem> problems;
+    std::vector<int> progress;
+    OutputFiles* files = nullptr;
+
+    ExtractCallbacks callbacks()
+    {
+        ExtractCallbacks callbacks;
+        callbacks.progress = [this](int percent) { progress.push_back(percent); };
+        callbacks.question = [this](const ExtractProblem& problem) {
+            problems.push_back(problem);
+            if (onQuestion)
+                onQuestion(problem);
+            if (answers.empty()) {
+                ADD_FAILURE() << "unexpected question: " << problem.message;
+                return ExtractAnswer::Abort;
+            }
+            const ExtractAnswer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+        callbacks.files = files;
+        return callbacks;
+    }
+};
+
+// The disk, with failures put in on request and every piece written recorded.
+class FaultyFiles final : public OutputFiles
+{
+public:
+    int failCreates = 0;        // this many creations fail with EACCES
+    int failWriteNumber = -1;   // the write with this 0-based number (over the run) fails
+    int writeError = ENOSPC;    //   with this error
+    bool failNextClose = false; // the next close fails with EIO
+    std::vector<std::size_t> pieces;
+
+    int removeExisting(const std::string& path) override { return m_disk.removeExisting(path); }
+    int discard(const std::string& path) override { return m_disk.discard(path); }
+    std::unique_ptr<OutputFile> create(const std::string& path, int* error) override
+    {
+        if (failCreates > 0) {
+            --failCreates;
+            *error = EACCES;
+            return nullptr;
+        }
+        auto file = m_disk.create(path, error);
+        return file ? std::make_unique<File>(*this, std::move(file)) : nullptr;
+    }
+
+private:
+    class File final : public OutputFile
+    {
+    public:
+        File(FaultyFiles& owner, std::unique_ptr<OutputFile> file) : m_owner(owner), m_file(std::move(file))
+        {}
+        int write(const char* data, std::size_t length) override
+        {
+            if (m_owner.m_writes++ == m_owner.failWriteNumber)
+                return m_owner.writeError;
+            m_owner.pieces.push_back(length);
+            return m_file->write(data, length);
+        }
+        int close() override
+        {
+            const int error = m_file->close();
+            if (m_owner.failNextClose) {
+                m_owner.failNextClose = false;
+                return EIO;
+            }
+            return error;
+        }
+
+    private:
+        FaultyFiles& m_owner;
+        std::unique_ptr<OutputFile> m_file;
+    };
+
+    DiskOutputFiles m_disk;
+    int m_writes = 0;
+};
+
+class ExtractEngine : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(fs::create_directory(dest)); }
+
+    TempDir dir;
+    std::string dest = dir.file("dest");
+    Script script;
+};
+
+} // namespace
+
+TEST(Folders, DirExists)
+{
+    TempDir dir;
+    dir.write("file", "x");
+    EXPECT_TRUE(DirExists(dir.path()));
+    EXPECT_TRUE(DirExists(dir.path() + "/"));
+    EXPECT_FALSE(DirExists(dir.file("file")));
+    EXPECT_FALSE(DirExists(dir.file("missing")));
+    EXPECT_FALSE(DirExists("/")) << "fewer than two characters";
+    EXPECT_FALSE(DirExists("."));
+    EXPECT_FALSE(DirExists(""));
+    EXPECT_TRUE(DirExists("./"));
+    EXPECT_FALSE(DirExists("\xc3\xa9")) << "one character in two bytes";
+}
+
+TEST(Folders, MakePathCreatesEveryMissingLevelAndStopsAtTheFirstFailure)
+{
+    TempDir dir;
+    EXPECT_TRUE(MakePath(dir.path() + "/a/b//c/"));
+    EXPECT_TRUE(DirExists(dir.file("a/b/c")));
+    EXPECT_TRUE(MakePath(dir.file("a/b/c"))) << "an existing folder";
+
+    dir.write("plain", "x");
+    EXPECT_FALSE(MakePath(dir.file("plain/sub/")));
+    EXPECT_FALSE(fs::exists(dir.file("plain/sub")));
+}
+
+TEST_F(ExtractEngine, PiecesOfAtMost64000BytesAndExactOutputSize)
+{
+    struct Case
+    {
+        std::size_t size;
+        std::vector<std::size_t> pieces;
+    };
+    const Case cases[] = {
+        {0, {}}, {1, {1}}, {64000, {64000}}, {64001, {64000, 1}}, {128001, {64000, 64000, 1}},
+    };
+    for (const Case& c : cases) {
+        std::string data(c.size, '\0');
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<char>(i * 7 + i / 251);
+        const auto archive = archiveOf({{"out.bin", "", data}});
+        FaultyFiles files;
+        script.files = &files;
+        const ExtractReport report =
+            extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
+        EXPECT_TRUE(report.complete()) << c.size;
+        EXPECT_EQ(files.pieces, c.pieces) << c.size;
+        EXPECT_EQ(readFile(dest + "/out.bin"), data) << c.size;
+    }
+}
+
+TEST_F(ExtractEngine, ZeroByteEntryReplacesAnExistingFile)
+{
+    dir.write("dest/empty.txt", "old content");
+    const auto archive = archiveOf({{"empty.txt", "", ""}});
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
+    EXPECT_EQ(report.written, 1u);
+    EXPECT_TRUE(fs::exists(dest + "/empty.txt"));
+    EXPECT_EQ(fs::file_size(dest + "/empty.txt"), 0u);
+    EXPECT_EQ(script.progress, (std::vector<int>{0, 0})) << "a byte total of 0 keeps the bar at 0";
+}
+
+TEST_F(ExtractEngine, DirectoryTextsBecomeSubFolders)
+{
+    struct Case
+    {
+        const char* directory;
+        bool createdirs;
+        const char* expected; // relative to the destination
+    };
+    const Case cases[] = {
+        {"Map1", true, "Map1/f"},
+        {"\\Map1", true, "Map1/f"},
+        {"Map1\\", true, "Map1/f"},
+        {"\\Map1\\", true, "Map1/f"},
+        {"texpages\\sub", true, "texpages/sub/f"},
+        {"\\texpages\\sub\\", true, "texpages/sub/f"},
+        {"abc\\\\def", true, "abc/def/f"}, // an empty level names the same place
+        {"ab", true, "f"},                 // two characters or fewer: no sub-folder
+        {"a", true, "f"},
+        {"\\a", true, "f"},
+        {"", true, "f"},
+        {"texpages\\sub", false, "f"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        const auto archive = archiveOf({{"f", c.directory, "data"}});
+        const ExtractReport report =
+            extractFiles(*archive, listed(*archive), dest, true, c.createdirs, script.callbacks());
+        EXPECT_EQ(report.written, 1u) << c.directory;
+        EXPECT_EQ(readFile(dest + "/" + c.expected), "data") << c.directory;
+        EXPECT_TRUE(report.folderFallbacks.empty());
+    }
+}
+
+TEST_F(ExtractEngine, ADestinationEndingInASeparatorNamesTheSamePlace)
+{
+    const auto archive = archiveOf({{"f", "Map1", "data"}});
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), dest + "/", true, true, script.callbacks());
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(readFile(dest + "/Map1/f"), "data");
+}
+
+TEST_F(ExtractEngine, AFolderThatCannotBeMadeFallsBackToTheDestination)
+{
+    dir.write("dest/Map1", "a file where the folder should go");
+    const auto archive = archiveOf({{"Game.map", "Map1", "map data"}});
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), dest, true, true, script.callbacks());
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(readFile(dest + "/Game.map"), "map data");
+    EXPECT_EQ(readFile(dest + "/Map1"), "a file where the folder should go");
+    EXPECT_EQ(report.folderFallbacks, (std::vector<std::string>{dest + "/Map1/"}));
+    EXPECT_TRUE(script.problems.empty());
+}
+
+TEST_F(ExtractEngine, SelectedOrAllUnderTheFilters)
+{
+    const auto archive = archiveOf({
+        {"a.txt", "", "aaaa"},      // 0
+        {"pass", "", "", true},     // 1 pass-through
+        {"a.txt", "", "second a"},  // 2 duplicate name, hidden unless duplicates are shown
+        {"b.txt", "", "bbbbbbbbb"}, // 3
+    });
+    struct Case
+    {
+        bool passThrough, duplicates, allfiles;
+        std::set<int> selected;
+        std::set<std::string> files;
+        std::uint64_t qualifying;
+    };
+    const Case cases[] = {
+        {false, false, true, {}, {"a.txt", "b.txt"}, 2},
+        {false, false, false, {3}, {"b.txt"}, 1},
+        {false, false, false, {}, {}, 0},
+        {true, false, false, {1}, {}, 0}, // pass-through: never written, even when selected
+        {true, true, true, {}, {"a.txt", "b.txt"}, 3},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        script.progress.clear();
+        ViewFilters filters;
+        filters.passThrough = c.passThrough;
+        filters.duplicates = c.duplicates;
+        const ExtractReport report = extractFiles(*archive, listed(*archive, filters, c.selected), dest,
+                                                  c.allfiles, false, script.callbacks());
+        EXPECT_EQ(tree(dest), c.files);
+        EXPECT_EQ(report.qualifying, c.qualifying);
+        EXPECT_TRUE(report.complete());
+        ASSERT_FALSE(script.progress.empty());
+        EXPECT_EQ(script.progress.back(), 0) << "the bar ends at 0";
+    }
+    // With duplicates listed, the second "a.txt" replaces the first.
+    EXPECT_EQ(readFile(dest + "/a.txt"), "second a");
+}
+
+TEST_F(ExtractEngine, ProgressIsByBytesAndCountsSkippedEntries)
+{
+    const auto archive = archiveOf({
+        {"one", "", std::string(100, '1')},
+        {"two", "", std::string(300, '2')},
+        {"three", "", std::string(600, '3')},
+    });
+    fs::create_directories(dest + "/two/keep"); // a folder where "two" should go: skipped
+    script.answers = {ExtractAnswer::Ignore};
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
+    EXPECT_EQ(script.progress, (std::vector<int>{10, 40, 100, 0}));
+    EXPECT_EQ(report.written, 2u);
+    EXPECT_EQ(report.skipped, 1u);
+    EXPECT_EQ(report.bytesTotal, 1000u);
+    EXPECT_EQ(report.bytesWritten, 700u);
+    EXPECT_FALSE(report.complete());
+}
+
+TEST_F(ExtractEngine, AccessBoxForAProtectedFileWithEachAnswer)
+{
+    struct Case
+    {
+        ExtractAnswer answer;
+        const char* content; // of "guarded.txt" afterwards
+        std::uint64_t written, skipped;
+        bool aborted;
+        std::vector<int> progress;
+    };
+    const Case cases[] = {
+        {ExtractAnswer::Ignore, "old", 2, 1, false, {33, 67, 100, 0}},
+        {ExtractAnswer::Retry, "new", 3, 0, false, {33, 67, 100, 0}},
+        {ExtractAnswer::Abort, "old", 1, 0, true, {33}}, // the bar keeps its last share
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        const std::string guarded = dir.write("dest/guarded.txt", "old");
+        ::chmod(guarded.c_str(), 0444); // the read-only attribute: protected even from root
+        script = Script();
+        script.answers = {c.answer};
+        if (c.answer == ExtractAnswer::Retry) // the user lifts the protection, then retries
+            script.onQuestion = [&](const ExtractProblem&) { ::chmod(guarded.c_str(), 0644); };
+        const auto archive =
+            archiveOf({{"before.txt", "", "abc"}, {"guarded.txt", "", "new"}, {"after.txt", "", "abc"}});
+        const ExtractReport report =
+            extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
+
+        ASSERT_EQ(script.problems.size(), 1u);
+        EXPECT_EQ(script.problems[0].kind, ExtractProblemKind::Access);
+        EXPECT_EQ(script.problems[0].path, dest + "/guarded.txt");
+        EXPECT_EQ(script.problems[0].message,
+                  "Couldn't access the file. " + dest +
+                      "/guarded.txt\r\rMake sure you're not trying to overwrite a write-protected file. "
+                      "Choose Ignore to continue with the next file.");
+        EXPECT_EQ(readFile(guarded), c.content);
+        EXPECT_EQ(report.written, c.written);
+        EXPECT_EQ(report.skipped, c.skipped);
+        EXPECT_EQ(report.aborted, c.aborted);
+        EXPECT_EQ(fs::exists(dest + "/after.txt"), !c.aborted) << "Abort ends the run at once";
+        EXPECT_EQ(script.progress, c.progress);
+    }
+}
+
+TEST_F(ExtractEngine, AFolderAtTheOutputPathIsNeverDeleted)
+{
+    dir.write("dest/name/inside.txt", "kept");
+    const auto archive = archiveOf({{"name", "", "data"}});
+    script.answers = {ExtractAnswer::Retry, ExtractAnswer::Ignore};
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
+    ASSERT_EQ(script.problems.size(), 2u);
+    EXPECT_EQ(script.problems[1].kind, ExtractProblemKind::Access);
+    EXPECT_EQ(readFile(dest + "/name/inside.txt"), "kept");
+    EXPECT_EQ(report.skipped, 1u);
+}
+
+TEST_F(ExtractEngine, CreateBoxWithRetryAndIgnore)
+{
+    FaultyFiles files;
+    files.failCreates = 2;
+    script.files = &files;
+    script.answers = {ExtractAnswer::Retry, ExtractAnswer::Ignore};
+    const auto archive = archiveOf({{"first", "", "1"}, {"second", "", "2"}});
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
+    ASSERT_EQ(script.problems.size(), 2u);
+    EXPECT_EQ(script.problems[0].kind, ExtractProblemKind::Create);
+    EXPECT_EQ(script.problems[0].message,
+              "Couldn't create the file \r" + dest +
+                  "/first\rMake sure you have write access to whereever you're extracting and that the "
+                  "filename does not contain invalid characters.");
+    EXPECT_EQ(tree(dest), (std::set<std::string>{"second"}));
+    EXPECT_EQ(report.skipped, 1u);
+    EXPECT_EQ(report.written, 1u);
+}
+
+TEST_F(ExtractEngine, HostileNamesAndDirectoriesStayInsideTheDestination)
+{
+    struct Case
+    {
+        std::string name;
+        std::string directory;
+        bool createdirs;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"..", "", false, true},
+        {".", "", false, true},
+        {"../escaped.txt", "", false, true},
+        {"..\\escaped.txt", "", false, true},
+        {"/tmp/escaped.txt", "", false, true},
+        {"C:escaped.txt", "", false, true},
+        {std::string("evil\0.txt", 9), "", false, true},
+        {"f.txt", "..\\..\\up", true, true},
+        {"f.txt", "\\..\\up", true, true},
+        {"f.txt", "a\\..\\..\\up", true, true},
+        {"f.txt", "a/../../up", true, true},
+        {"f.txt", "C:\\windows", true, true},
+        {"f.txt", std::string("ab\0cd", 5), true, true},
+        {"f.txt", "..\\..\\up", false, false}, // directories are not used: written in place
+        {"..hidden..", "", false, false},      // dots alone are no hostile name
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        script = Script();
+        script.answers = {ExtractAnswer::Ignore};
+        // An empty name cannot come from a catalogue line; the others come through the loader.
+        const auto archive = archiveOf({{c.name, c.directory, "payload"}, {"next.txt", "", "after"}});
+        const ExtractReport report =
+            extractFiles(*archive, listed(*archive), dest, true, c.createdirs, script.callbacks());
+        EXPECT_EQ(tree(dir.path()).size(), tree(dest).size() + 1)
+            << "only the destination itself: " << c.name;
+        EXPECT_EQ(readFile(dest + "/next.txt"), "after") << "the run goes on";
+        if (c.refused) {
+            ASSERT_EQ(script.problems.size(), 1u) << c.name << " " << c.directory;
+            EXPECT_EQ(script.problems[0].kind, ExtractProblemKind::UnsafePath);
+            EXPECT_NE(script.problems[0].message.find("outside the destination folder"), std::string::npos);
+            EXPECT_EQ(report.refused, 1u);
+            EXPECT_EQ(tree(dest), (std::set<std::string>{"next.txt"}));
+        } else {
+            script.answers.clear();
+            EXPECT_TRUE(script.problems.empty()) << c.name;
+            EXPECT_TRUE(report.complete());
+        }
+    }
+}
+
+TEST_F(ExtractEngine, EmptyNameIsRefusedAndAbortStopsTheRun)
+{
+    auto archive = archiveOf({{"x", "", "data"}, {"y", "", "more"}});
+    const_cast<Entry&>(archive->entries[0]).name.clear();
+    script.answers = {ExtractAnswer::Abort};
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
+    EXPECT_TRUE(report.aborted);
+    EXPECT_TRUE(tree(dest).empty());
+}
+
+TEST_F(ExtractEngine, Latin1NamesAreWrittenAsUtf8)
+{
+    const auto archive = archiveOf({{"caf\xe9.txt", "d\xe9j\xe0", "x"}});
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), dest, true, true, script.callbacks());
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(readFile(dest + "/d\xc3\xa9j\xc3\xa0/caf\xc3\xa9.txt"), "x");
+}
+
+TEST_F(ExtractEngine, TruncatedArchiveIsReportedAndTheOldFileKept)
+{
+    Catalogues catalogues;
+    std::string bytes =
+        archiveBytes({{"whole.txt", "", "complete"}, {"cut.txt", "", std::string(1000, 'c')}}, catalogues);
+    bytes.resize(bytes.size() - 10);
+    const auto archive = loadBytes(bytes, catalogues);
+    dir.write("dest/cut.txt", "previous");
+    script.answers = {ExtractAnswer::Ignore};
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
+    ASSERT_EQ(script.problems.size(), 1u);
+    EXPECT_EQ(script.problems[0].kind, ExtractProblemKind::Read);
+    EXPECT_EQ(script.problems[0].message,
+              "Couldn't read the file " + dest +
+                  "/cut.txt from the archive: the archive ends before the entry's data does.\r\r"
+                  "Nothing was written. Choose Ignore to continue with the next file.");
+    EXPECT_EQ(readFile(dest + "/cut.txt"), "previous");
+    EXPECT_EQ(readFile(dest + "/whole.txt"), "complete");
+    EXPECT_EQ(report.written, 1u);
+    EXPECT_EQ(report.skipped, 1u);
+    EXPECT_FALSE(report.complete());
+}
+
+namespace {
+
+// An archive file that shrinks after it was loaded, or fails to read, after a given offset.
+class FailingSource final : public ByteSource
+{
+public:
+    FailingSource(std::string bytes, std::uint64_t goodUntil, bool throws)
+        : m_bytes(std::move(bytes)), m_goodUntil(goodUntil), m_throws(throws)
+    {}
+    bool broken = true;
+
+    std::uint64_t size() const override { return m_bytes.size(); }
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const override
+    {
+        MemorySource whole(m_bytes);
+        if (!broken || offset + length <= m_goodUntil)
+            return whole.readAt(offset, buffer, length);
+        if (m_throws)
+            throw ArchiveError("Input/output error");
+        return offset < m_goodUntil ? whole.readAt(offset, buffer, m_goodUntil - offset) : 0;
+    }
+
+private:
+    std::string m_bytes;
+    std::uint64_t m_goodUntil;
+    bool m_throws;
+};
+
+} // namespace
+
+TEST_F(ExtractEngine, AFailedReadWhileCopyingDeletesTheIncompleteFile)
+{
+    for (const bool throws : {false, true}) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        script = Script();
+        Catalogues catalogues;
+        std::string data(150000, 'd');
+        const std::string bytes = archiveBytes({{"big.bin", "", data}}, catalogues);
+        auto archive = loadBytes(bytes, catalogues);
+        auto source = std::make_shared<FailingSource>(bytes, bytes.size() - 20000, throws);
+        archive->source = source;
+
+        script.answers = {ExtractAnswer::Retry, ExtractAnswer::Ignore};
+        script.onQuestion = [&](const ExtractProblem& problem) {
+            EXPECT_EQ(problem.kind, ExtractProblemKind::Read);
+            EXPECT_FALSE(fs::exists(problem.path)) << "the incomplete file is gone before the question";
+            EXPECT_NE(problem.message.find("The incomplete file was deleted."), std::string::npos);
+            EXPECT_NE(problem.message.find(throws ? "Input/output error" : "ends before"), std::string::npos);
+        };
+        ExtractReport report =
+            extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
+        EXPECT_EQ(script.problems.size(), 2u);
+        EXPECT_EQ(report.written, 0u);
+        EXPECT_EQ(report.skipped, 1u);
+        EXPECT_TRUE(tree(dest).empty());
+
+        // Retry once the archive reads again: the file is written whole.
+        script = Script();
+        script.answers = {ExtractAnswer::Retry};
+        script.onQuestion = [&](const ExtractProblem&) { source->broken = false; };
+        report = extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
+        EXPECT_TRUE(report.complete());
+        EXPECT_EQ(readFile(dest + "/big.bin"), data);
+    }
+}
+
+TEST_F(ExtractEngine, AFailedWriteIsReportedAndNeverCountedAsWritten)
+{
+    struct Case
+    {
+        int failWrite;
+        bool failClose;
+        const char* description;
+    };
+    const Case cases[] = {
+        {1, false, "No space left on device"},
+        {0, false, "No space left on device"},
+        {-1, true, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        script = Script();
+        FaultyFiles files;
+        files.failWriteNumber = c.failWrite;
+        files.failNextClose = c.failClose;
+        script.files = &files;
+        script.answers = {ExtractAnswer::Ignore};
+        const auto archive = archiveOf({{"full.bin", "", std::string(100000, 'f')}, {"small", "", "s"}});
+        const ExtractReport report =
+            extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
+        ASSERT_EQ(script.problems.size(), 1u);
+        EXPECT_EQ(script.problems[0].kind, ExtractProblemKind::Write);
+        EXPECT_EQ(script.problems[0].message,
+                  "Couldn't write the file " + dest + "/full.bin: " + c.description +
+                      "\r\rThe incomplete file was deleted. Choose Ignore to continue with the next file.");
+        EXPECT_EQ(tree(dest), (std::set<std::string>{"small"}));
+        EXPECT_EQ(report.written, 1u);
+        EXPECT_EQ(report.skipped, 1u);
+        EXPECT_FALSE(report.complete());
+    }
+}
+
+TEST_F(ExtractEngine, NoAnswererMeansAbort)
+{
+    fs::create_directories(dest + "/blocked/x");
+    const auto archive = archiveOf({{"blocked", "", "1"}, {"free", "", "2"}});
+    ExtractCallbacks callbacks;
+    const ExtractReport report = extractFiles(*archive, listed(*archive), dest, true, false, callbacks);
+    EXPECT_TRUE(report.aborted);
+    EXPECT_FALSE(fs::exists(dest + "/free"));
+}
+
+TEST_F(ExtractEngine, AMissingDestinationStartsNothing)
+{
+    const auto archive = archiveOf({{"f", "Map1", "1"}});
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), dest + "/missing", true, true, script.callbacks());
+    EXPECT_TRUE(report.destinationMissing);
+    EXPECT_FALSE(report.complete());
+    EXPECT_TRUE(tree(dest).empty());
+    EXPECT_TRUE(script.progress.empty());
+}
+
+namespace {
+
+// Any number of bytes that are never looked at, and files that count what they are given.
+class HugeSource final : public ByteSource
+{
+public:
+    std::uint64_t size() const override { return std::uint64_t{1} << 40; }
+    std::size_t readAt(std::uint64_t, char*, std::size_t length) const override { return length; }
+};
+
+class CountingFiles final : public OutputFiles
+{
+public:
+    std::uint64_t created = 0;
+    std::uint64_t bytes = 0;
+
+    int removeExisting(const std::string&) override { return ENOENT; }
+    int discard(const std::string&) override { return 0; }
+    std::unique_ptr<OutputFile> create(const std::string&, int*) override
+    {
+        ++created;
+        return std::make_unique<Counter>(*this);
+    }
+
+private:
+    struct Counter final : OutputFile
+    {
+        explicit Counter(CountingFiles& owner) : m_owner(owner) {}
+        int write(const char*, std::size_t length) override
+        {
+            m_owner.bytes += length;
+            return 0;
+        }
+        int close() override { return 0; }
+        CountingFiles& m_owner;
+    };
+};
+
+} // namespace
+
+TEST_F(ExtractEngine, NoCapOnTheNumberOfItemsOrTheByteTotal)
+{
+    // 4500 items, more than 4000, and a byte total past 2^32.
+    LoadedArchive archive;
+    archive.source = std::make_shared<HugeSource>();
+    std::vector<ExtractItem> items;
+    for (int row = 0; row < 4500; ++row) {
+        Entry entry;
+        entry.name = "f" + std::to_string(row);
+        entry.size = row < 3 ? 0xFFFFFF00u : 1u;
+        entry.dataOffset = 0;
+        archive.entries.append(entry);
+        items.push_back({itemKey(row), false});
+    }
+    CountingFiles files;
+    script.files = &files;
+    const ExtractReport report = extractFiles(archive, items, dest, true, false, script.callbacks());
+    EXPECT_EQ(report.qualifying, 4500u);
+    EXPECT_EQ(files.created, 4500u);
+    const std::uint64_t total = 3 * std::uint64_t{0xFFFFFF00u} + 4497;
+    EXPECT_EQ(report.bytesTotal, total);
+    EXPECT_EQ(files.bytes, total);
+    EXPECT_TRUE(report.complete());
+    ASSERT_EQ(script.progress.size(), 4501u);
+    EXPECT_EQ(script.progress[0], 33);
+    EXPECT_EQ(script.progress[2], 100);
+    for (const int percent : script.progress)
+        ASSERT_TRUE(percent >= 0 && percent <= 100);
+    EXPECT_EQ(script.progress.back(), 0);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "extract/ExtractEngine.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace tallowmere {
+
+class Prompter;
+
+// Asks the user about a problem of an extraction run: the engine's text in a message box with
+// the program's title, the warning icon and the Abort, Retry and Ignore buttons.
+ExtractAnswer askExtractQuestion(Prompter& prompter, QWidget* parent, const ExtractProblem& problem);
+
+// The window's extraction: runs the engine over the file list's lines with the questions asked
+// through `prompter` and the progress shown by `progress`. `location` is the destination as the
+// Extract dialog holds it.
+ExtractReport extractFilesFromWindow(Prompter& prompter, QWidget* parent, const LoadedArchive& archive,
+                                     const std::vector<ExtractItem>& lines, const QString& location,
+                                     bool allfiles, bool createdirs, const ProgressCallback& progress);
+
+} // namespace tallowmere

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QFileSystemModel;
+class QGroupBox;
+class QModelIndex;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+
+namespace tallowmere {
+
+class Prompter;
+class Settings;
+
+// The Extract dialog: where to extract (typed, a recent destination, or browsed), all or the
+// selected files, and whether to make sub-folders for known directories. OK checks the
+// destination, remembers it and the choices, hides the dialog and calls the extraction.
+//
+// Life cycle: OK and Cancel (and Esc) only hide the dialog, which keeps its state for the next
+// Extract command. Closing it from its title bar discards it: it emits discarded() and deletes
+// itself once control is back in the event loop (Qt::WA_DeleteOnClose), so an owner holding it in
+// a QPointer sees it go and creates it afresh, with a new load step, the next time. The last
+// new-folder name outlives the dialog.
+class frmExtract : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using ExtractFunction = std::function<void(const QString& location, bool allfiles, bool createdirs)>;
+
+    frmExtract(Prompter& prompter, Settings& settings, ExtractFunction extractFiles,
+               QWidget* parent = nullptr);
+
+    // True once the dialog has been closed from its title bar.
+    bool isDiscarded() const { return m_discarded; }
+
+    // The folder the folder list has reached.
+    QString folderListPath() const { return m_folderPath; }
+
+    // The name last entered in the "New folder" input box during this run of the program.
+    static QString lastNewFolderName();
+    static void setLastNewFolderName(const QString& name);
+
+public slots:
+    // Esc: the same as Cancel.
+    void reject() override;
+
+signals:
+    void discarded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void OKButton_Click();
+    void CancelButton_Click();
+    void btnSync_Click();
+    void btnMkDir_Click();
+    void dirDestination_Change(const QModelIndex& current);
+    void Drive_Change(int index);
+    void chkDirs_StateChanged(int state);
+
+private:
+    void createControls();
+    void Form_Load();
+    // Moves the folder list to an existing folder; false when it cannot.
+    bool moveFolderList(const QString& path);
+    // Shows the volume holding `path` in the drive list, without acting on the change.
+    void showDriveOf(const QString& path);
+    void fillDriveList();
+    void hideKeepingState(int result);
+
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QTreeView* dirDestination = nullptr;
+    QPushButton* btnMkDir = nullptr;
+    QComboBox* txtDestination = nullptr;
+    QGroupBox* fmeFiles = nullptr;
+    QRadioButton* radAllfiles = nullptr;
+    QRadioButton* radSelected = nullptr;
+    QGroupBox* fmeOverwrite = nullptr;
+    QRadioButton* radNever = nullptr;
+    QRadioButton* radAsk = nullptr;
+    QRadioButton* radAlways = nullptr;
+    QRadioButton* radRename = nullptr;
+    QCheckBox* chkDirs = nullptr;
+    QPushButton* btnSync = nullptr;
+    QCheckBox* chkReconstructWrf = nullptr;
+    QComboBox* Drive = nullptr;
+
+    Prompter& m_prompter;
+    Settings& m_settings;
+    ExtractFunction m_extractFiles;
+    QFileSystemModel* m_folders = nullptr;
+    QString m_folderPath;
+    bool m_hiding = false;
+    bool m_discarded = false;
+};
+
+} // namespace tallowmere
