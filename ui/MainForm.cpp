@@ -3,11 +3,13 @@
 #include "settings/CommandLine.h"
 #include "settings/Settings.h"
 #include "ui/Artwork.h"
+#include "ui/ExtractQuestions.h"
 #include "ui/Files_txt_Gen.h"
 #include "ui/ProgramIcon.h"
 #include "ui/Prompter.h"
 #include "ui/Readme.h"
 #include "ui/frmAbout.h"
+#include "ui/frmExtract.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -767,13 +769,35 @@ void MainForm::toolsReload_Click()
     InitForm(true);
 }
 
-void MainForm::arcExtract_Click() {}
+void MainForm::arcExtract_Click()
+{
+    // The dialog lives on while hidden; closed from its title bar it deletes itself and the next
+    // Extract command makes it afresh.
+    frmExtract* dialog = m_extract.data();
+    if (dialog == nullptr || dialog->isDiscarded()) {
+        dialog = new frmExtract(
+            m_prompter, m_settings,
+            [this](const QString& location, bool allfiles, bool createdirs) {
+                extractFiles(location, allfiles, createdirs);
+            },
+            this);
+        m_extract = dialog;
+    }
+    dialog->exec();
+}
 
 void MainForm::extractFiles(const QString& location, bool allfiles, bool createdirs)
 {
-    Q_UNUSED(location);
-    Q_UNUSED(allfiles);
-    Q_UNUSED(createdirs);
+    if (!m_archive)
+        return;
+    std::vector<ExtractItem> lines;
+    lines.reserve(static_cast<std::size_t>(Filelist->topLevelItemCount()));
+    for (int i = 0; i < Filelist->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* line = Filelist->topLevelItem(i);
+        lines.push_back({line->data(0, Qt::UserRole).toString().toStdString(), line->isSelected()});
+    }
+    extractFilesFromWindow(m_prompter, this, *m_archive, lines, location, allfiles, createdirs,
+                           [this](int percent) { setProgress(percent); });
 }
 
 void MainForm::helpReadme_Click()

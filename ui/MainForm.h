@@ -28,6 +28,7 @@ class QTreeWidgetItem;
 namespace tallowmere {
 
 class Files_txt_Gen;
+class frmExtract;
 class Prompter;
 class Settings;
 
@@ -135,6 +136,7 @@ private:
     int m_sortColumn = -1;
     bool m_unloaded = false;
     QPointer<Files_txt_Gen> m_generator;
+    QPointer<frmExtract> m_extract;
 
     QWidget* client = nullptr;
     QToolBar* Toolbar = nullptr;
