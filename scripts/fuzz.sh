@@ -39,4 +39,5 @@ for target in "$build"/fuzz/fuzz-*; do
         status=1
     fi
 done
+rm -rf /dev/shm/tallowmere-fuzz-* /tmp/tallowmere-fuzz-* 2>/dev/null || true
 exit $status

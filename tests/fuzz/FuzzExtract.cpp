@@ -1,0 +1,82 @@
+// Loads an archive from the fuzzer's bytes and extracts every entry, with sub-folders, into a
+// fresh folder. Catalogue names include hostile ones; nothing may appear beside that folder.
+
+#include "archive/ArchiveLoader.h"
+#include "extract/ExtractEngine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+using namespace tallowmere;
+namespace fs = std::filesystem;
+
+namespace {
+
+const Catalogues& fuzzCatalogues()
+{
+    static const Catalogues catalogues = [] {
+        Catalogues c;
+        c.names.addLine("abc123,known.txt,TEXT,dir\\sub");
+        c.names.addLine("10,same.txt,TEXT,");
+        c.names.addLine("11,..,TEXT,..\\..\\up");
+        c.names.addLine("12,x.txt,TEXT,a\\..\\..\\x");
+        c.names.addLine("13,/etc/passwd,TEXT,\\\\?\\C:");
+        c.names.addLine("14,y.txt,TEXT,\\lead\\");
+        c.types.addLine("IMD,2fa8c31,pie");
+        return c;
+    }();
+    return catalogues;
+}
+
+// A sandbox folder P holding only the destination D.
+const fs::path& sandbox()
+{
+    static const fs::path path = [] {
+        const char* base = fs::exists("/dev/shm") ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(base) + "/tallowmere-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(sandbox(), ignored);
+        });
+        return fs::path(pattern);
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    LoadCallbacks callbacks;
+    callbacks.foreignMagic = [] { return ForeignMagicAnswer::ReadAsWdg5; };
+    const auto source =
+        std::make_shared<MemorySource>(std::string(reinterpret_cast<const char*>(data), size));
+    const LoadOutcome outcome = loadArchive(source, "fuzz.wdg", fuzzCatalogues(), callbacks);
+    if (outcome.status != LoadStatus::Loaded)
+        return 0;
+
+    const fs::path destination = sandbox() / "D";
+    fs::create_directory(destination);
+    std::vector<ExtractItem> items;
+    for (int row = 0; row < outcome.archive->entries.count(); ++row)
+        items.push_back({"item" + std::to_string(row), false});
+    ExtractCallbacks extractCallbacks;
+    extractCallbacks.question = [](const ExtractProblem&) { return ExtractAnswer::Ignore; };
+    const ExtractReport report =
+        extractFiles(*outcome.archive, items, destination.string(), true, true, extractCallbacks);
+    if (report.written + report.skipped + report.refused != report.qualifying)
+        __builtin_trap();
+
+    // Nothing but D may exist beside it.
+    for (const auto& item : fs::directory_iterator(sandbox()))
+        if (item.path() != destination)
+            __builtin_trap();
+    fs::remove_all(destination);
+    return 0;
+}
