@@ -3,6 +3,7 @@
 
 #include "archive/ArchiveLoader.h"
 #include "extract/ExtractEngine.h"
+#include "tests/fuzz/SeedCorpus.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,25 +13,10 @@
 #include <unistd.h>
 
 using namespace tallowmere;
+using tallowmere::testing::fuzzCatalogues;
 namespace fs = std::filesystem;
 
 namespace {
-
-const Catalogues& fuzzCatalogues()
-{
-    static const Catalogues catalogues = [] {
-        Catalogues c;
-        c.names.addLine("abc123,known.txt,TEXT,dir\\sub");
-        c.names.addLine("10,same.txt,TEXT,");
-        c.names.addLine("11,..,TEXT,..\\..\\up");
-        c.names.addLine("12,x.txt,TEXT,a\\..\\..\\x");
-        c.names.addLine("13,/etc/passwd,TEXT,\\\\?\\C:");
-        c.names.addLine("14,y.txt,TEXT,\\lead\\");
-        c.types.addLine("IMD,2fa8c31,pie");
-        return c;
-    }();
-    return catalogues;
-}
 
 // A sandbox folder P holding only the destination D.
 const fs::path& sandbox()

@@ -3,30 +3,14 @@
 
 #include "archive/ArchiveLoader.h"
 #include "archive/FileListFilter.h"
+#include "tests/fuzz/SeedCorpus.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 using namespace tallowmere;
-
-namespace {
-
-const Catalogues& fuzzCatalogues()
-{
-    static const Catalogues catalogues = [] {
-        Catalogues c;
-        c.names.addLine("abc123,known.txt,TEXT,dir\\sub");
-        c.names.addLine("10,same.txt,TEXT,");
-        c.names.addLine("11,same.txt,TEXT,..\\..\\up");
-        c.types.addLine("IMD,2fa8c31,pie");
-        c.types.addLine("TXT,0,txt");
-        return c;
-    }();
-    return catalogues;
-}
-
-} // namespace
+using tallowmere::testing::fuzzCatalogues;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

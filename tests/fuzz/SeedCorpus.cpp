@@ -54,6 +54,23 @@ std::vector<std::pair<std::string, std::string>> seedCorpus()
     return seeds;
 }
 
+const Catalogues& fuzzCatalogues()
+{
+    static const Catalogues catalogues = [] {
+        Catalogues c;
+        c.names.addLine("abc123,known.txt,TEXT,dir\\sub");
+        c.names.addLine("10,same.txt,TEXT,");
+        c.names.addLine("11,same.txt,TEXT,..\\..\\up");
+        c.names.addLine("12,..,TEXT,a\\..\\..\\x");
+        c.names.addLine("13,/etc/passwd,TEXT,\\\\?\\C:");
+        c.names.addLine("14,y.txt,TEXT,\\lead\\");
+        c.types.addLine("IMD,2fa8c31,pie");
+        c.types.addLine("TXT,0,txt");
+        return c;
+    }();
+    return catalogues;
+}
+
 std::string fromHex(const std::string& text)
 {
     std::string bytes;

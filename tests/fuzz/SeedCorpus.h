@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/Catalogues.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,10 @@ namespace tallowmere::testing {
 // no lists, an empty list, several lists, content tags, sizes around the 64000-byte copy piece,
 // pass-through entries, WDG4 and WDG5.
 std::vector<std::pair<std::string, std::string>> seedCorpus();
+
+// The catalogues the fuzz targets name entries with: ordinary rows, a duplicate name, and names
+// and directories that try to leave the destination folder.
+const Catalogues& fuzzCatalogues();
 
 // Fuzz regressions are kept as hex text: two hex digits per byte, white space ignored.
 std::string fromHex(const std::string& text);
