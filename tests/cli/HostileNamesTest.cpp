@@ -132,6 +132,7 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
         {"name of 256 bytes",            std::string(256, 'm'),   "",                    Fate::Reported, ""},
         {"128 Latin-1 bytes, 256 in UTF-8", std::string(128, '\xe9'), "",                Fate::Reported, ""},
         {"directory .. (too short)",     "d1.txt",                "..",                  Fate::Lands,    "d1.txt"},
+        {"directory ..\\",               "d16.txt",               "..\\",                Fate::Refused,  ""},
         {"directory ..\\..\\x",          "d2.txt",                "..\\..\\x",           Fate::Refused,  ""},
         {"directory a\\..\\..\\x",       "d3.txt",                "a\\..\\..\\x",        Fate::Refused,  ""},
         {"directory with a leading \\",  "d4.txt",                "\\lead",              Fate::Lands,    "lead/d4.txt"},
