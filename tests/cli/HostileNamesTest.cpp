@@ -148,21 +148,27 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
         {"directory level of 255 bytes", "d14.txt",               std::string(255, 'c'), Fate::Lands,    std::string(255, 'c') + "/d14.txt"},
         {"directory level of 256 bytes", "d15.txt",               std::string(256, 'e'), Fate::Lands,    "d15.txt"},
         {"a link in D to a file in P",   "link.txt",              "",                    Fate::Lands,    "link.txt"},
+        {"a hard link in D to P's file", "hard.txt",              "",                    Fate::Lands,    "hard.txt"},
+        {"a link in D to a folder in P", "dirlink",               "",                    Fate::Lands,    "dirlink"},
     };
     // clang-format on
 
     // P holds sentinels wherever an escape would land: P/x and P/up/x for "..\..\x" and
-    // "a\..\..\x" from D, and the names the too-short directories would reach.
+    // "a\..\..\x" from D, the names the too-short directories would reach, and the targets of a
+    // symbolic link, a hard link and a folder link that D holds under entries' names: the links
+    // are replaced, never written through.
     TempDir p;
     const std::string up = p.file("up");
     const std::string d = p.file("up/D");
-    for (const char* sentinel :
-         {"x", "up/x", "sentinel.txt", "d1.txt", "up/d1.txt", "lead.txt", "up/lead.txt"})
+    for (const char* sentinel : {"x", "up/x", "sentinel.txt", "hard.txt", "folder/inside.txt", "d1.txt",
+                                 "up/d1.txt", "lead.txt", "up/lead.txt"})
         p.write(sentinel, std::string("sentinel ") + sentinel);
     const auto prepareDestination = [&] {
         fs::remove_all(d);
         fs::create_directories(d);
         fs::create_symlink(p.file("sentinel.txt"), d + "/link.txt");
+        fs::create_hard_link(p.file("hard.txt"), d + "/hard.txt");
+        fs::create_directory_symlink(p.file("folder"), d + "/dirlink");
     };
 
     // The catalogue comes from a Files.txt, read one byte per character: a NUL is kept like any
@@ -235,12 +241,16 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
             EXPECT_EQ(readFile(d + "/" + c.lands), payload(row)) << c.what;
             break;
         case Fate::Refused:
-            ASSERT_NE(asked, problems.end()) << c.what;
-            EXPECT_EQ(asked->second.kind, ExtractProblemKind::UnsafePath) << c.what;
+            if (asked == problems.end())
+                ADD_FAILURE() << c.what << ": not reported";
+            else
+                EXPECT_EQ(asked->second.kind, ExtractProblemKind::UnsafePath) << c.what;
             break;
         case Fate::Reported:
-            ASSERT_NE(asked, problems.end()) << c.what;
-            EXPECT_EQ(asked->second.kind, ExtractProblemKind::Access) << c.what;
+            if (asked == problems.end())
+                ADD_FAILURE() << c.what << ": not reported";
+            else
+                EXPECT_EQ(asked->second.kind, ExtractProblemKind::Access) << c.what;
             break;
         }
     }
@@ -251,6 +261,7 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
     EXPECT_EQ(report.folderFallbacks, std::vector<std::string>{d + "/" + std::string(256, 'e') + "/"});
     EXPECT_EQ(files(d), expected);
     EXPECT_FALSE(fs::is_symlink(d + "/link.txt")) << "the link itself was replaced";
+    EXPECT_FALSE(fs::is_symlink(d + "/dirlink"));
     EXPECT_EQ(snapshot(p.path(), d), before) << "nothing outside D was created, changed or deleted";
 
     // Through the command line: the same files, and a failing exit status.
