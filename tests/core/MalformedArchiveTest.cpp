@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -77,10 +78,12 @@ std::map<std::string, std::string> contents(const std::string& root)
 }
 
 // What extracting every entry of `bytes` (loaded as `archive`) into `dest`, with sub-folders,
-// must leave behind. Returns the number of entries that must be reported.
+// must leave behind.
 struct Expected
 {
     std::map<std::string, std::string> files; // relative path -> bytes
+    // Files put in place of entries that must be reported before extracting: they must survive.
+    std::map<std::string, std::string> previous;
     std::set<int> reportedRows;
     std::uint64_t written = 0;
     std::uint64_t bytesWritten = 0;
@@ -93,20 +96,28 @@ Expected expectedExtraction(const std::string& bytes, const LoadedArchive& archi
         const Entry& e = archive.entries[row];
         if (e.passThrough)
             continue;
-        std::string path = latin1ToUtf8Path(e.name);
-        if (e.directory.size() > 2)
-            path = latin1ToUtf8Path(e.directory) + "/" + path;
+        const std::string folder = e.directory.size() > 2 ? latin1ToUtf8Path(e.directory) + "/" : "";
+        const std::string path = folder + latin1ToUtf8Path(e.name);
         const auto start = static_cast<std::uint64_t>(e.dataOffset);
         if (e.dataOffset >= 0 && start <= bytes.size() && e.size <= bytes.size() - start) {
             // A later entry of the same name replaces an earlier one.
             expected.files[path] = bytes.substr(static_cast<std::size_t>(start), e.size);
-            if (e.directory.size() > 2)
-                expected.files[latin1ToUtf8Path(e.directory) + "/"] = "";
+            if (!folder.empty())
+                expected.files[folder] = "";
+            expected.previous.erase(path);
             ++expected.written;
             expected.bytesWritten += e.size;
         } else {
             expected.reportedRows.insert(row);
+            if (!expected.files.count(path))
+                expected.previous[path] = "the file before, row " + std::to_string(row);
         }
+    }
+    for (const auto& [path, content] : expected.previous) {
+        expected.files[path] = content;
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos)
+            expected.files[path.substr(0, slash + 1)] = "";
     }
     return expected;
 }
@@ -139,20 +150,27 @@ Extraction extractAll(const LoadedArchive& archive, const std::string& dest)
 
 // Extracts `archive` (the bytes of its file) into a fresh `dest` and checks the outcome against
 // the bytes: every entry whose data lies inside the file is written exactly, every other one is
-// reported as a read problem, counted as skipped and leaves no file.
+// reported as a read problem before anything is deleted or written, counted as skipped, and the
+// file that was at its place before stays as it was.
 void checkExtraction(const std::string& bytes, const LoadedArchive& archive, const std::string& dest,
                      const std::string& what)
 {
     fs::remove_all(dest);
     fs::create_directory(dest);
     const Expected expected = expectedExtraction(bytes, archive);
+    for (const auto& [path, content] : expected.previous) {
+        fs::create_directories(fs::path(dest + "/" + path).parent_path());
+        std::ofstream(dest + "/" + path, std::ios::binary) << content;
+    }
     const Extraction run = extractAll(archive, dest);
 
     std::set<int> reported;
     for (const ExtractProblem& problem : run.problems) {
         EXPECT_EQ(problem.kind, ExtractProblemKind::Read) << what << ": " << problem.message;
-        EXPECT_NE(problem.message.find("the archive ends before the entry's data does"), std::string::npos)
-            << what;
+        EXPECT_NE(
+            problem.message.find("the archive ends before the entry's data does.\r\rNothing was written."),
+            std::string::npos)
+            << what << ": " << problem.message;
         reported.insert(problem.row);
     }
     EXPECT_EQ(reported, expected.reportedRows) << what;
