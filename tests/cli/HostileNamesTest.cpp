@@ -158,7 +158,6 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
     // symbolic link, a hard link and a folder link that D holds under entries' names: the links
     // are replaced, never written through.
     TempDir p;
-    const std::string up = p.file("up");
     const std::string d = p.file("up/D");
     for (const char* sentinel : {"x", "up/x", "sentinel.txt", "hard.txt", "folder/inside.txt", "d1.txt",
                                  "up/d1.txt", "lead.txt", "up/lead.txt"})
