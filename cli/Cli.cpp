@@ -120,22 +120,6 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return info->run(call);
 }
 
-std::string latin1ToUtf8(const std::string& text)
-{
-    std::string utf8;
-    utf8.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8.push_back(c);
-        } else {
-            utf8.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
-    return utf8;
-}
-
 ViewFilters Invocation::filters() const
 {
     ViewFilters filters;

@@ -16,7 +16,4 @@ struct Environment
 // 0 success, 1 failure (message on `err`), 2 usage error.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Environment& env);
 
-// 8-bit archive and catalogue texts, each byte read as Latin-1, in UTF-8.
-std::string latin1ToUtf8(const std::string& text);
-
 } // namespace tallowmere::cli

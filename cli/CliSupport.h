@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveLoader.h"
 #include "archive/FileListFilter.h"
+#include "archive/Latin1Text.h"
 #include "cli/Cli.h"
 
 #include <map>

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveError.h"
 #include "archive/FileListFilter.h"
+#include "archive/Latin1Text.h"
 #include "catalogue/LineReader.h"
 #include "extract/Folders.h"
 
@@ -180,9 +181,9 @@ Outcome Run::entry(int row)
             for (char& c : directory)
                 if (c == kDirectorySeparator)
                     c = kPathSeparator;
-            attempted += latin1ToUtf8Path(directory) + kPathSeparator;
+            attempted += latin1ToUtf8(directory) + kPathSeparator;
         }
-        attempted += latin1ToUtf8Path(entry.name);
+        attempted += latin1ToUtf8(entry.name);
         switch (ask(ExtractProblemKind::UnsafePath, row, attempted, unsafeMessage(attempted))) {
         case ExtractAnswer::Abort:
             return Outcome::Aborted;
@@ -198,9 +199,9 @@ Outcome Run::entry(int row)
     if (!components.empty()) {
         subFolder = folder;
         for (const std::string& component : components)
-            subFolder += latin1ToUtf8Path(component) + kPathSeparator;
+            subFolder += latin1ToUtf8(component) + kPathSeparator;
     }
-    const std::string name = latin1ToUtf8Path(entry.name);
+    const std::string name = latin1ToUtf8(entry.name);
     bool folderReady = subFolder.empty();
 
     for (;;) {
@@ -301,22 +302,6 @@ bool isSafeFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
-}
-
-std::string latin1ToUtf8Path(const std::string& text)
-{
-    std::string utf8;
-    utf8.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8.push_back(c);
-        } else {
-            utf8.push_back(static_cast<char>(0xC0u | (byte >> 6)));
-            utf8.push_back(static_cast<char>(0x80u | (byte & 0x3Fu)));
-        }
-    }
-    return utf8;
 }
 
 ExtractReport extractFiles(const LoadedArchive& archive, const std::vector<ExtractItem>& items,

@@ -98,7 +98,4 @@ bool directoryComponents(const std::string& directory, std::vector<std::string>&
 // Whether a display name can be used as a file name inside the destination.
 bool isSafeFileName(const std::string& name);
 
-// 8-bit catalogue and archive text (each byte a Latin-1 character) in UTF-8.
-std::string latin1ToUtf8Path(const std::string& text);
-
 } // namespace tallowmere

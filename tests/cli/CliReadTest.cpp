@@ -1,3 +1,4 @@
+#include "archive/Latin1Text.h"
 #include "cli/Cli.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
@@ -169,7 +170,7 @@ TEST_F(CliRead, UsageErrors)
 
 TEST_F(CliRead, TextsAreLatin1InUtf8)
 {
-    EXPECT_EQ(cli::latin1ToUtf8("caf\xe9"), "caf\xc3\xa9");
+    EXPECT_EQ(latin1ToUtf8("caf\xe9"), "caf\xc3\xa9");
     TempDir catalogues;
     catalogues.write("Files.txt", "42,caf\xe9.txt,T,\n");
     const std::string archive =

@@ -6,6 +6,7 @@
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveLoader.h"
 #include "archive/FileListFilter.h"
+#include "archive/Latin1Text.h"
 #include "extract/ExtractEngine.h"
 #include "tests/support/ArchiveWriter.h"
 
@@ -96,8 +97,8 @@ Expected expectedExtraction(const std::string& bytes, const LoadedArchive& archi
         const Entry& e = archive.entries[row];
         if (e.passThrough)
             continue;
-        const std::string folder = e.directory.size() > 2 ? latin1ToUtf8Path(e.directory) + "/" : "";
-        const std::string path = folder + latin1ToUtf8Path(e.name);
+        const std::string folder = e.directory.size() > 2 ? latin1ToUtf8(e.directory) + "/" : "";
+        const std::string path = folder + latin1ToUtf8(e.name);
         const auto start = static_cast<std::uint64_t>(e.dataOffset);
         if (e.dataOffset >= 0 && start <= bytes.size() && e.size <= bytes.size() - start) {
             // A later entry of the same name replaces an earlier one.
