@@ -629,3 +629,17 @@ TEST_F(ExtractDialog, TheRememberedFolderIsScrolledIntoView)
     EXPECT_EQ(dialog->folderListPath(), last);
     EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
 }
+
+TEST_F(ExtractDialog, AClickOnEitherLineOfAWrappedCaptionTicksTheBox)
+{
+    const auto dialog = open();
+    dialog->show();
+    auto* box = child<QCheckBox>(*dialog, "chkDirs");
+    ASSERT_EQ(box->checkState(), Qt::Checked);
+    const QPoint lines[] = {{box->width() - 4, 3}, {box->width() - 4, box->height() - 3}};
+    for (const QPoint& point : lines) {
+        const Qt::CheckState before = box->checkState();
+        QTest::mouseClick(box, Qt::LeftButton, {}, point);
+        EXPECT_NE(box->checkState(), before) << point.y();
+    }
+}
