@@ -53,6 +53,11 @@ public:
     virtual void beep() = 0;
 };
 
+// An open-dialog filter of captions and patterns between vertical bars ("Caption|*.a;*.b|...") in
+// the form Qt's file dialogs take ("Caption (*.a *.b);;..."). The pattern "*.*" stands for every
+// file, also one without an extension, and becomes "*".
+QString qtFileFilter(const QString& filter);
+
 // The real dialogs.
 class QtPrompter final : public Prompter
 {

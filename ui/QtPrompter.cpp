@@ -17,24 +17,28 @@ QString displayText(QString text)
     return text;
 }
 
-// "Caption|patterns|Caption|patterns" into Qt's "Caption (p1 p2);;Caption (p)" form.
-QString qtFilter(const QString& filter)
+} // namespace
+
+QString qtFileFilter(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList choices;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        }
+        // Qt reads the patterns from the parentheses behind the caption: the caption's own ones go.
         QString caption = parts[i];
         const int bracket = caption.indexOf(QLatin1String(" ("));
         if (bracket >= 0)
             caption.truncate(bracket);
-        choices << caption + QLatin1String(" (") + patterns + QLatin1Char(')');
+        choices << caption + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return choices.join(QLatin1String(";;"));
 }
-
-} // namespace
 
 Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const QString& title,
                                      Buttons buttons, Icon icon)
@@ -96,7 +100,7 @@ Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const
 QString QtPrompter::openFile(QWidget* parent, const QString& title, const QString& initialFile,
                              const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, initialFile, qtFilter(filter));
+    return QFileDialog::getOpenFileName(parent, title, initialFile, qtFileFilter(filter));
 }
 
 QString QtPrompter::input(QWidget* parent, const QString& prompt, const QString& title,

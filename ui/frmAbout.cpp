@@ -1,6 +1,7 @@
 #include "ui/frmAbout.h"
 
 #include "settings/Registry.h"
+#include "ui/CaptionFit.h"
 #include "ui/ProgramIcon.h"
 #include "ui/Prompter.h"
 
@@ -101,6 +102,7 @@ frmAbout::frmAbout(Prompter& prompter, QWidget* parent)
     cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     cmdSysInfo->setGeometry(twips(4260, 3075, 1245, 345));
+    widenToCaption(cmdSysInfo);
     cmdSysInfo->setAutoDefault(false);
     setTabOrder(cmdOK, cmdSysInfo);
     cmdOK->setFocus();

@@ -2,7 +2,9 @@
 
 #include "extract/Folders.h"
 #include "settings/Settings.h"
+#include "ui/CaptionFit.h"
 #include "ui/Prompter.h"
+#include "ui/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,6 +17,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QTreeView>
@@ -126,6 +129,7 @@ void frmExtract::createControls()
     btnMkDir = new QPushButton(QStringLiteral("New &folder..."), this);
     btnMkDir->setObjectName(QStringLiteral("btnMkDir"));
     btnMkDir->setGeometry(twips(4680, 4170, 1215, 375));
+    widenToCaption(btnMkDir);
 
     txtDestination = new QComboBox(this);
     txtDestination->setObjectName(QStringLiteral("txtDestination"));
@@ -167,18 +171,23 @@ void frmExtract::createControls()
           static_cast<QWidget*>(radAlways), static_cast<QWidget*>(radRename)})
         option->setEnabled(false);
 
-    chkDirs = new QCheckBox(QStringLiteral("Make subdirs for known files"), this);
+    // The two check boxes' captions are longer than their boxes are wide: they wrap.
+    auto* dirs = new WrappingCheckBox(QStringLiteral("Make subdirs for known files"), this);
+    dirs->setGeometry(twips(120, 3720, 1935, 375));
+    dirs->fitHeight();
+    chkDirs = dirs;
     chkDirs->setObjectName(QStringLiteral("chkDirs"));
-    chkDirs->setGeometry(twips(120, 3720, 1935, 375));
     chkDirs->setCheckState(Qt::Checked);
 
     btnSync = new QPushButton(QStringLiteral("->"), this);
     btnSync->setObjectName(QStringLiteral("btnSync"));
     btnSync->setGeometry(twips(4200, 120, 375, 315));
 
-    chkReconstructWrf = new QCheckBox(QStringLiteral("Reconstruct wrf files"), this);
+    auto* reconstruct = new WrappingCheckBox(QStringLiteral("Reconstruct wrf files"), this);
+    reconstruct->setGeometry(twips(120, 4200, 1935, 375));
+    reconstruct->fitHeight();
+    chkReconstructWrf = reconstruct;
     chkReconstructWrf->setObjectName(QStringLiteral("chkReconstructWrf"));
-    chkReconstructWrf->setGeometry(twips(120, 4200, 1935, 375));
     chkReconstructWrf->setEnabled(false);
 
     // The drive list: this host has no drive letters, so it offers the mounted volumes.
@@ -206,6 +215,21 @@ void frmExtract::createControls()
             &frmExtract::dirDestination_Change);
     connect(Drive, &QComboBox::currentIndexChanged, this, &frmExtract::Drive_Change);
     connect(chkDirs, &QCheckBox::stateChanged, this, &frmExtract::chkDirs_StateChanged);
+    // The model reads folders in the background: the siblings of the current folder come in
+    // after it was chosen, and sorting them in moves its row. The list follows the row until the
+    // user scrolls it.
+    connect(m_folders, &QAbstractItemModel::rowsInserted, this, &frmExtract::keepCurrentFolderInView);
+    connect(m_folders, &QAbstractItemModel::layoutChanged, this, &frmExtract::keepCurrentFolderInView);
+    for (auto userMove : {&QTreeView::expanded, &QTreeView::collapsed})
+        connect(dirDestination, userMove, this, [this] { m_followCurrentFolder = false; });
+    connect(dirDestination->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { m_followCurrentFolder = false; });
+}
+
+void frmExtract::keepCurrentFolderInView()
+{
+    if (m_followCurrentFolder && dirDestination->currentIndex().isValid())
+        dirDestination->scrollTo(dirDestination->currentIndex());
 }
 
 void frmExtract::fillDriveList()
@@ -259,6 +283,7 @@ bool frmExtract::moveFolderList(const QString& path)
     dirDestination->setCurrentIndex(index);
     dirDestination->scrollTo(index);
     dirDestination->expand(index);
+    m_followCurrentFolder = true;
     showDriveOf(folder);
     return true;
 }

@@ -67,6 +67,7 @@ private slots:
     void dirDestination_Change(const QModelIndex& current);
     void Drive_Change(int index);
     void chkDirs_StateChanged(int state);
+    void keepCurrentFolderInView();
 
 private:
     void createControls();
@@ -101,6 +102,7 @@ private:
     ExtractFunction m_extractFiles;
     QFileSystemModel* m_folders = nullptr;
     QString m_folderPath;
+    bool m_followCurrentFolder = false;
     bool m_hiding = false;
     bool m_discarded = false;
 };

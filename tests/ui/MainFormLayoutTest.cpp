@@ -336,3 +336,59 @@ TEST_F(Layout, ArchivePanelControlsAndTabOrder)
                                                "btnRemoveWdg",  "btnAddWrf",       "btnRemoveWrf"};
     EXPECT_EQ(order, expected);
 }
+
+TEST_F(Layout, ShortcutKeysRunTheirCommandsOnlyWhileEnabled)
+{
+    using Kind = ScriptedPrompter::Kind;
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    struct Case
+    {
+        const char* what;
+        bool loaded;
+        QKeyCombination key;
+        const char* prompt; // the message's first line or the dialog's title; null: nothing asked
+        bool closes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // what                        loaded key                    prompt                            closes
+        {"F1 without an archive",      false, Qt::Key_F1,            "Could not display readme file ", false},
+        {"F1 with an archive",         true,  Qt::Key_F1,            "Could not display readme file ", false},
+        {"Ctrl+F without an archive",  false, Qt::CTRL | Qt::Key_F,  nullptr,                          false},
+        {"Ctrl+F with an archive",     true,  Qt::CTRL | Qt::Key_F,  "File info for body1.pie",        false},
+        {"Ctrl+N",                     true,  Qt::CTRL | Qt::Key_N,  nullptr,                          false},
+        {"Ctrl+F4 without an archive", false, Qt::CTRL | Qt::Key_F4, nullptr,                          false},
+        {"Ctrl+F4 with an archive",    true,  Qt::CTRL | Qt::Key_F4, nullptr,                          true},
+        {"Ctrl+O",                     false, Qt::CTRL | Qt::Key_O,  "Open file...",                   false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->ResetArchiveView();
+        if (c.loaded) {
+            form->LoadArchive(demoPath());
+            list()->setCurrentItem(list()->topLevelItem(0));
+        }
+        prompter.clear();
+        const bool dialog = c.prompt && QLatin1String(c.prompt) == QLatin1String("Open file...");
+        if (dialog)
+            prompter.answerOpenFile(QString());
+        else if (c.prompt)
+            prompter.answerMessage(Prompter::Answer::Ok);
+        QTest::keyClick(list(), c.key.key(), c.key.keyboardModifiers());
+
+        if (!c.prompt) {
+            EXPECT_TRUE(prompter.prompts().empty());
+        } else {
+            ASSERT_EQ(prompter.prompts().size(), 1u);
+            const auto& prompt = prompter.prompts()[0];
+            EXPECT_EQ(prompt.kind, dialog ? Kind::OpenFile : Kind::Message);
+            EXPECT_EQ(dialog ? prompt.title : prompt.text.section(QLatin1Char('\r'), 0, 0),
+                      QLatin1String(c.prompt));
+        }
+        EXPECT_EQ(form->archive() != nullptr, c.loaded && !c.closes);
+    }
+}

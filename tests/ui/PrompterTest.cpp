@@ -20,3 +20,17 @@ TEST(ScriptedPrompter, AnswersInOrderAndRecords)
     EXPECT_EQ(prompter.prompts()[0].icon, Prompter::Icon::Warning);
     EXPECT_EQ(prompter.beeps(), 1);
 }
+
+TEST(QtPrompter, OpenDialogFiltersInQtsForm)
+{
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        {"WDG files (*.wdg; *.wzw)|*.wdg;*.wzw|All files (*.*)|*.*", "WDG files (*.wdg *.wzw);;All files (*)"},
+        {"Listings|*.txt",                                            "Listings (*.txt)"},
+        {"Texts (*.txt)|*.txt; *.log",                                "Texts (*.txt *.log)"},
+        {"",                                                          ""},
+    };
+    // clang-format on
+    for (const auto& [filter, expected] : cases)
+        EXPECT_EQ(tallowmere::qtFileFilter(QLatin1String(filter)), QLatin1String(expected)) << filter;
+}

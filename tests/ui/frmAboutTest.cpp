@@ -54,10 +54,18 @@ TEST(frmAbout, FixedLayoutInTwips)
         {"picIcon", {16, 16, 36, 36}},     {"lblTitle", {72, 16, 259, 15}},
         {"lblVersion", {72, 32, 259, 15}}, {"lblDescription", {72, 88, 259, 14}},
         {"Label1", {72, 104, 265, 41}},    {"lblDisclaimer", {17, 176, 258, 55}},
-        {"cmdOK", {283, 175, 84, 23}},     {"cmdSysInfo", {284, 205, 83, 23}},
+        {"cmdOK", {283, 175, 84, 23}},
     };
     for (const auto& [name, geometry] : controls)
         EXPECT_EQ(child<QWidget>(box, name)->geometry(), geometry) << name;
+    // 4260, 3075, 1245, 345 twips; a caption wider than that in the system's font widens the
+    // button to the left, short of the notice beside it.
+    const QRect sysInfo = child<QWidget>(box, "cmdSysInfo")->geometry();
+    EXPECT_EQ(sysInfo.right(), QRect(284, 205, 83, 23).right());
+    EXPECT_EQ(sysInfo.top(), 205);
+    EXPECT_EQ(sysInfo.height(), 23);
+    EXPECT_GE(sysInfo.width(), 83);
+    EXPECT_GT(sysInfo.left(), child<QWidget>(box, "lblDisclaimer")->geometry().right());
     EXPECT_EQ(box.findChildren<QFrame*>(QStringLiteral("Line1")).size(), 2);
 }
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -102,18 +103,27 @@ TEST_F(ExtractDialog, ControlsCaptionsPositionsAndInitialState)
     EXPECT_TRUE(dialog->isModal());
     EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
+    // A control whose caption is wider than its box in the system's font grows: a push button to
+    // the left, keeping its right edge; a check box downwards, its caption wrapping.
+    enum Grows
+    {
+        Fixed,
+        Left,
+        Down,
+    };
     struct Control
     {
         const char* name;
         const char* caption; // null: no caption to check
         QRect pixels;
         bool enabled;
+        Grows grows = Fixed;
     };
     const Control controls[] = {
         {"OKButton", "OK", {312, 8, 81, 25}, true},
         {"CancelButton", "Cancel", {312, 40, 81, 25}, true},
         {"dirDestination", nullptr, {144, 40, 161, 231}, true},
-        {"btnMkDir", "New &folder...", {312, 278, 81, 25}, true},
+        {"btnMkDir", "New &folder...", {312, 278, 81, 25}, true, Left},
         {"txtDestination", nullptr, {8, 8, 265, 21}, true},
         {"fmeFiles", "Files to extract", {8, 40, 129, 73}, true},
         {"radAllfiles", "&All files", {8, 24, 97, 17}, true},
@@ -123,15 +133,31 @@ TEST_F(ExtractDialog, ControlsCaptionsPositionsAndInitialState)
         {"radAsk", "&Ask", {8, 48, 105, 17}, false},
         {"radAlways", "Al&ways", {8, 72, 105, 17}, false},
         {"radRename", "Auto-&rename", {8, 96, 105, 17}, false},
-        {"chkDirs", "Make subdirs for known files", {8, 248, 129, 25}, true},
+        {"chkDirs", "Make subdirs for known files", {8, 248, 129, 25}, true, Down},
         {"btnSync", "->", {280, 8, 25, 21}, true},
-        {"chkReconstructWrf", "Reconstruct wrf files", {8, 280, 129, 25}, false},
+        {"chkReconstructWrf", "Reconstruct wrf files", {8, 280, 129, 25}, false, Down},
         {"Drive", nullptr, {144, 280, 161, 21}, true},
     };
     for (const Control& c : controls) {
         QWidget* widget = child<QWidget>(*dialog, c.name);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), c.pixels) << c.name;
+        const QRect rect = widget->geometry();
+        switch (c.grows) {
+        case Fixed:
+            EXPECT_EQ(rect, c.pixels) << c.name;
+            break;
+        case Left:
+            EXPECT_EQ(QRect(rect.topRight(), rect.bottomRight()),
+                      QRect(c.pixels.topRight(), c.pixels.bottomRight()))
+                << c.name;
+            EXPECT_GE(rect.width(), c.pixels.width()) << c.name;
+            break;
+        case Down:
+            EXPECT_EQ(QRect(rect.topLeft(), rect.topRight()), QRect(c.pixels.topLeft(), c.pixels.topRight()))
+                << c.name;
+            EXPECT_GE(rect.height(), c.pixels.height()) << c.name;
+            break;
+        }
         EXPECT_EQ(widget->isEnabled(), c.enabled) << c.name;
         if (!c.caption)
             continue;
@@ -142,6 +168,11 @@ TEST_F(ExtractDialog, ControlsCaptionsPositionsAndInitialState)
             caption = frame->title();
         EXPECT_EQ(caption, QString::fromUtf8(c.caption)) << c.name;
     }
+    // What grew stays clear of its neighbours and inside the dialog.
+    auto bounds = [&](const char* name) { return child<QWidget>(*dialog, name)->geometry(); };
+    EXPECT_GT(bounds("btnMkDir").left(), bounds("Drive").right());
+    EXPECT_LT(bounds("chkDirs").bottom(), bounds("chkReconstructWrf").top());
+    EXPECT_LT(bounds("chkReconstructWrf").bottom(), dialog->height());
     EXPECT_TRUE(child<QPushButton>(*dialog, "OKButton")->isDefault());
     EXPECT_TRUE(child<QRadioButton>(*dialog, "radAlways")->isChecked());
     EXPECT_FALSE(child<QCheckBox>(*dialog, "chkReconstructWrf")->isChecked());
@@ -569,4 +600,46 @@ TEST_F(ExtractDialog, AGreyBoxBecomesAPlainBoxOnceClicked)
         states.push_back(box->checkState());
     }
     EXPECT_EQ(states, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked}));
+}
+
+TEST_F(ExtractDialog, TheRememberedFolderIsScrolledIntoView)
+{
+    // A folder low in a long list of siblings: the siblings are read in the background after the
+    // dialog was made, and push its row down as they come in.
+    for (int i = 0; i < 40; ++i)
+        folder("many/f" + std::to_string(100 + i));
+    const QString last = folder("many/zz-last");
+    settings.setValue(QStringLiteral("ExtractMRU"), QStringLiteral("0"), last);
+    const auto dialog = open();
+    auto* tree = child<QTreeView>(*dialog, "dirDestination");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    ASSERT_NE(model, nullptr);
+    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+    dialog->show();
+    const QString parent = QString::fromStdString(dir.file("many"));
+    auto parentLoaded = [&] {
+        for (const QList<QVariant>& arguments : loaded)
+            if (QDir::cleanPath(arguments.at(0).toString()) == parent)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(parentLoaded(), 5000);
+    QTest::qWait(200);
+    EXPECT_EQ(model->rowCount(model->index(parent)), 41);
+    EXPECT_EQ(dialog->folderListPath(), last);
+    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
+}
+
+TEST_F(ExtractDialog, AClickOnEitherLineOfAWrappedCaptionTicksTheBox)
+{
+    const auto dialog = open();
+    dialog->show();
+    auto* box = child<QCheckBox>(*dialog, "chkDirs");
+    ASSERT_EQ(box->checkState(), Qt::Checked);
+    const QPoint lines[] = {{box->width() - 4, 3}, {box->width() - 4, box->height() - 3}};
+    for (const QPoint& point : lines) {
+        const Qt::CheckState before = box->checkState();
+        QTest::mouseClick(box, Qt::LeftButton, {}, point);
+        EXPECT_NE(box->checkState(), before) << point.y();
+    }
 }
