@@ -84,10 +84,10 @@ std::string writeArchive(const TempDir& dir)
     std::uint32_t hash = 0x2000;
     for (const File& file : kFiles) {
         filesTxt += hashKey(hash) + "," + file.name + ",MISCDATA,\n";
-        EntrySpec spec;
-        spec.nameHash = hash++;
-        spec.data = dataOf(file);
-        writer.entry(spec);
+        EntrySpec made;
+        made.nameHash = hash++;
+        made.data = dataOf(file);
+        writer.entry(made);
     }
     dir.write("catalogues/Files.txt", filesTxt);
     return dir.write("faults.wdg", writer.build());

@@ -178,10 +178,10 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
     for (std::size_t row = 0; row < cases.size(); ++row) {
         const auto hash = static_cast<std::uint32_t>(0x1000 + row);
         filesTxt += hashKey(hash) + "," + cases[row].name + ",MISCDATA," + cases[row].directory + "\n";
-        EntrySpec spec;
-        spec.nameHash = hash;
-        spec.data = payload(row);
-        writer.entry(spec);
+        EntrySpec made;
+        made.nameHash = hash;
+        made.data = payload(row);
+        writer.entry(made);
     }
     const std::string catalogueFolder = p.file("catalogues");
     p.write("catalogues/Files.txt", filesTxt);

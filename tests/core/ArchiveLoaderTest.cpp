@@ -25,11 +25,11 @@ Catalogues demoCatalogues()
 
 EntrySpec entry(std::uint32_t name, std::string data, std::uint32_t type = kMisc)
 {
-    EntrySpec spec;
-    spec.nameHash = name;
-    spec.typeHash = type;
-    spec.data = std::move(data);
-    return spec;
+    EntrySpec made;
+    made.nameHash = name;
+    made.typeHash = type;
+    made.data = std::move(data);
+    return made;
 }
 
 LoadOutcome load(const std::string& bytes, const Catalogues& catalogues = demoCatalogues(),

@@ -21,7 +21,8 @@ Catalogues catalogues()
     return c;
 }
 
-EntrySpec spec(std::uint32_t name, std::string data, std::uint32_t type = kMisc, bool passThrough = false)
+EntrySpec entrySpec(std::uint32_t name, std::string data, std::uint32_t type = kMisc,
+                    bool passThrough = false)
 {
     EntrySpec s;
     s.nameHash = name;
@@ -65,16 +66,16 @@ TEST(EntryNaming, EachPathOfTheEntryRule)
         bool mapFile;
     };
     const Case cases[] = {
-        {"catalogue name wins over a tag", spec(0xABC123u, "feat-data"), "known.txt", "TEXT", "dir\\sub",
+        {"catalogue name wins over a tag", entrySpec(0xABC123u, "feat-data"), "known.txt", "TEXT", "dir\\sub",
          false},
-        {"catalogue row without directory", spec(0xABC124u, "xxxxxx"), "nodir.txt", "TEXT", "", false},
-        {"tag", spec(0x1u, "map data"), "Game.map", "MISCDATA", "Map1", true},
-        {"size 5 is never tagged", spec(0xAu, "feat!"), "$A", "MISCDATA", "", false},
-        {"upper-case tag is no tag", spec(0xBu, "FEAT-data"), "$B", "MISCDATA", "", false},
-        {"map without its blank is no tag", spec(0xCu, "map_data"), "$C", "MISCDATA", "", false},
-        {"type catalogue", spec(0xABCu, "xx", 0x2FA8C31u), "$ABC.pie", "IMD", "", false},
-        {"unknown type", spec(0xABC123Du, "xx", 0x1234u), "$ABC123D", "$1234", "", false},
-        {"pass-through is never tagged", spec(0xDu, "", kMisc, true), "$D", "MISCDATA", "", false},
+        {"catalogue row without directory", entrySpec(0xABC124u, "xxxxxx"), "nodir.txt", "TEXT", "", false},
+        {"tag", entrySpec(0x1u, "map data"), "Game.map", "MISCDATA", "Map1", true},
+        {"size 5 is never tagged", entrySpec(0xAu, "feat!"), "$A", "MISCDATA", "", false},
+        {"upper-case tag is no tag", entrySpec(0xBu, "FEAT-data"), "$B", "MISCDATA", "", false},
+        {"map without its blank is no tag", entrySpec(0xCu, "map_data"), "$C", "MISCDATA", "", false},
+        {"type catalogue", entrySpec(0xABCu, "xx", 0x2FA8C31u), "$ABC.pie", "IMD", "", false},
+        {"unknown type", entrySpec(0xABC123Du, "xx", 0x1234u), "$ABC123D", "$1234", "", false},
+        {"pass-through is never tagged", entrySpec(0xDu, "", kMisc, true), "$D", "MISCDATA", "", false},
     };
     for (const Case& c : cases) {
         const std::vector<Entry> entries = loadEntries({c.entry});
@@ -92,7 +93,7 @@ TEST(EntryNaming, MapNumbersCountSixTaggedEntriesAndGamesOnTheirOwn)
     std::vector<EntrySpec> specs;
     std::uint32_t hash = 0x100;
     for (const char* tag : tags)
-        specs.push_back(spec(hash++, std::string(tag) + "-payload"));
+        specs.push_back(entrySpec(hash++, std::string(tag) + "-payload"));
     const std::vector<Entry> e = loadEntries(specs);
     ASSERT_EQ(e.size(), 9u);
     EXPECT_EQ(e[0].name, "DInit.bjo");
@@ -109,7 +110,7 @@ TEST(EntryNaming, MapNumbersCountSixTaggedEntriesAndGamesOnTheirOwn)
 TEST(EntryNaming, DataBeyondTheEndIsNotTagged)
 {
     // The entry claims 100 bytes, but the file ends 9 bytes into them.
-    std::string bytes = ArchiveWriter().wdg4().list(1, {spec(0x42u, "feat12345")}).build();
+    std::string bytes = ArchiveWriter().wdg4().list(1, {entrySpec(0x42u, "feat12345")}).build();
     tallowmere::testing::put32(bytes, 8 + 12 + 12, 100);
     const auto outcome = loadArchive(std::make_shared<MemorySource>(bytes), "t.wdg", catalogues(), {});
     ASSERT_EQ(outcome.status, LoadStatus::Loaded);

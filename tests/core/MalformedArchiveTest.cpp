@@ -31,10 +31,10 @@ namespace {
 
 EntrySpec entry(std::uint32_t name, std::string data)
 {
-    EntrySpec spec;
-    spec.nameHash = name;
-    spec.data = std::move(data);
-    return spec;
+    EntrySpec made;
+    made.nameHash = name;
+    made.data = std::move(data);
+    return made;
 }
 
 // The archive every case damages: WDG5, one required archive, one resource list of three

@@ -100,15 +100,15 @@ std::string ArchiveWriter::build() const
     const std::size_t table = tableOffset();
     bytes.resize(table + 12 * m_lists.size(), '\0');
     for (std::size_t i = 0; i < m_lists.size(); ++i) {
-        const ListSpec& spec = m_lists[i];
+        const ListSpec& made = m_lists[i];
         const std::size_t directory = bytes.size();
-        put32(bytes, table + 12 * i, spec.nameHash);
+        put32(bytes, table + 12 * i, made.nameHash);
         put32(bytes, table + 12 * i + 4, static_cast<std::uint32_t>(directory));
-        put32(bytes, table + 12 * i + 8, static_cast<std::uint32_t>(spec.entries.size()));
-        bytes.resize(directory + 20 * spec.entries.size(), '\0');
+        put32(bytes, table + 12 * i + 8, static_cast<std::uint32_t>(made.entries.size()));
+        bytes.resize(directory + 20 * made.entries.size(), '\0');
         std::string data;
-        for (std::size_t j = 0; j < spec.entries.size(); ++j) {
-            const EntrySpec& e = spec.entries[j];
+        for (std::size_t j = 0; j < made.entries.size(); ++j) {
+            const EntrySpec& e = made.entries[j];
             const std::size_t r = directory + 20 * j;
             put32(bytes, r, e.typeHash);
             put32(bytes, r + 4, e.nameHash);

@@ -14,13 +14,13 @@ constexpr std::uint32_t kScript = 0x05C1E7A0u;
 EntrySpec file(std::uint32_t type, std::uint32_t name, std::string data, std::uint8_t flag = 0,
                std::uint8_t page = 255)
 {
-    EntrySpec spec;
-    spec.typeHash = type;
-    spec.nameHash = name;
-    spec.data = std::move(data);
-    spec.softwareFlag = flag;
-    spec.texturePage = page;
-    return spec;
+    EntrySpec made;
+    made.typeHash = type;
+    made.nameHash = name;
+    made.data = std::move(data);
+    made.softwareFlag = flag;
+    made.texturePage = page;
+    return made;
 }
 
 std::string repeat(const std::string& text, int times)
