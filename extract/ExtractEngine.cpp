@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace tallowmere {
 namespace {
@@ -166,6 +167,20 @@ bool Run::copy(const Entry& entry, OutputFile& out, CopyFailure& failure)
     return true;
 }
 
+// Abort and Ignore end the entry in hand; Retry (no outcome) goes round again.
+std::optional<Outcome> settle(ExtractAnswer answer, Outcome ignored)
+{
+    switch (answer) {
+    case ExtractAnswer::Abort:
+        return Outcome::Aborted;
+    case ExtractAnswer::Ignore:
+        return ignored;
+    case ExtractAnswer::Retry:
+        break;
+    }
+    return std::nullopt;
+}
+
 Outcome Run::entry(int row)
 {
     const Entry& entry = m_archive.entries[row];
@@ -184,14 +199,10 @@ Outcome Run::entry(int row)
             attempted += latin1ToUtf8(directory) + kPathSeparator;
         }
         attempted += latin1ToUtf8(entry.name);
-        switch (ask(ExtractProblemKind::UnsafePath, row, attempted, unsafeMessage(attempted))) {
-        case ExtractAnswer::Abort:
-            return Outcome::Aborted;
-        case ExtractAnswer::Ignore:
-            return Outcome::Refused;
-        case ExtractAnswer::Retry:
-            continue;
-        }
+        if (const auto end =
+                settle(ask(ExtractProblemKind::UnsafePath, row, attempted, unsafeMessage(attempted)),
+                       Outcome::Refused))
+            return *end;
     }
 
     std::string folder = m_location + kPathSeparator;
@@ -207,14 +218,11 @@ Outcome Run::entry(int row)
     for (;;) {
         if (!dataInArchive(entry)) {
             const std::string path = (subFolder.empty() ? folder : subFolder) + name;
-            switch (ask(ExtractProblemKind::Read, row, path, readMessage(path, kArchiveEnds, false, 0))) {
-            case ExtractAnswer::Abort:
-                return Outcome::Aborted;
-            case ExtractAnswer::Ignore:
-                return Outcome::Skipped;
-            case ExtractAnswer::Retry:
-                continue;
-            }
+            if (const auto end = settle(
+                    ask(ExtractProblemKind::Read, row, path, readMessage(path, kArchiveEnds, false, 0)),
+                    Outcome::Skipped))
+                return *end;
+            continue;
         }
 
         if (!folderReady) {
@@ -231,14 +239,9 @@ Outcome Run::entry(int row)
             const int error = m_files.removeExisting(path);
             if (error == 0 || error == ENOENT)
                 break;
-            switch (ask(ExtractProblemKind::Access, row, path, accessMessage(path))) {
-            case ExtractAnswer::Abort:
-                return Outcome::Aborted;
-            case ExtractAnswer::Ignore:
-                return Outcome::Skipped;
-            case ExtractAnswer::Retry:
-                continue;
-            }
+            if (const auto end =
+                    settle(ask(ExtractProblemKind::Access, row, path, accessMessage(path)), Outcome::Skipped))
+                return *end;
         }
 
         std::unique_ptr<OutputFile> out;
@@ -247,14 +250,9 @@ Outcome Run::entry(int row)
             out = m_files.create(path, &error);
             if (out)
                 break;
-            switch (ask(ExtractProblemKind::Create, row, path, createMessage(path))) {
-            case ExtractAnswer::Abort:
-                return Outcome::Aborted;
-            case ExtractAnswer::Ignore:
-                return Outcome::Skipped;
-            case ExtractAnswer::Retry:
-                continue;
-            }
+            if (const auto end =
+                    settle(ask(ExtractProblemKind::Create, row, path, createMessage(path)), Outcome::Skipped))
+                return *end;
         }
 
         CopyFailure failure;
@@ -265,14 +263,8 @@ Outcome Run::entry(int row)
         const std::string message = failure.kind == ExtractProblemKind::Read
                                         ? readMessage(path, failure.reason, true, discardError)
                                         : writeMessage(path, failure.reason, discardError);
-        switch (ask(failure.kind, row, path, message)) {
-        case ExtractAnswer::Abort:
-            return Outcome::Aborted;
-        case ExtractAnswer::Ignore:
-            return Outcome::Skipped;
-        case ExtractAnswer::Retry:
-            continue;
-        }
+        if (const auto end = settle(ask(failure.kind, row, path, message), Outcome::Skipped))
+            return *end;
     }
 }
 
