@@ -1,5 +1,6 @@
 #include "archive/HashText.h"
 #include "cli/Cli.h"
+#include "tests/cli/support/CliRunner.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
 
@@ -10,29 +11,13 @@
 #include <sstream>
 
 using tallowmere::testing::ArchiveWriter;
+using tallowmere::testing::CliResult;
 using tallowmere::testing::readFile;
+using tallowmere::testing::runCli;
 using tallowmere::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Result
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result runCli(const std::vector<std::string>& args, bool terminal = false)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    tallowmere::cli::Environment env;
-    env.programDir = TALLOWMERE_PROGRAM_DIR;
-    env.stderrIsTerminal = terminal;
-    const int status = tallowmere::cli::run(args, out, err, env);
-    return {status, out.str(), err.str()};
-}
 
 std::set<std::string> tree(const std::string& root)
 {
@@ -57,7 +42,7 @@ protected:
 
 TEST_F(CliExtract, AllListedFilesWithAndWithoutSubFolders)
 {
-    Result r = runCli({"extract", demo, dest});
+    CliResult r = runCli({"extract", demo, dest});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "no progress line when standard error is no terminal";
     EXPECT_EQ(r.out, "19 of 19 files written to " + dest + "\n");
@@ -82,7 +67,7 @@ TEST_F(CliExtract, AllListedFilesWithAndWithoutSubFolders)
 
 TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
 {
-    Result r = runCli({"extract", "--rows", "0,5", demo, dest});
+    CliResult r = runCli({"extract", "--rows", "0,5", demo, dest});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(tree(dest), (std::set<std::string>{"body1.pie", "briefing.txt"}));
 
@@ -120,7 +105,7 @@ TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
 
 TEST_F(CliExtract, DestinationAndOptionChecks)
 {
-    Result r = runCli({"extract", demo, dir.file("missing")});
+    CliResult r = runCli({"extract", demo, dir.file("missing")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Incorrect path. Use the New Folder button to create folders\n");
     EXPECT_FALSE(fs::exists(dir.file("missing")));
@@ -141,7 +126,7 @@ TEST_F(CliExtract, TheCurrentFolderIsADestination)
 {
     const fs::path before = fs::current_path();
     fs::current_path(dest);
-    const Result r = runCli({"extract", "--rows", "5", demo, "."});
+    const CliResult r = runCli({"extract", "--rows", "5", demo, "."});
     fs::current_path(before);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(tree(dest), std::set<std::string>{"briefing.txt"});
@@ -168,7 +153,7 @@ TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
         args.insert(args.end(), c.policy.begin(), c.policy.end());
         args.push_back(demo);
         args.push_back(dest);
-        const Result r = runCli(args);
+        const CliResult r = runCli(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(
             r.err.find("Couldn't access the file. " + dest +
@@ -187,7 +172,7 @@ TEST_F(CliExtract, TruncatedArchiveFailsAndNamesTheFile)
     std::string bytes = tallowmere::testing::demoArchive();
     bytes.resize(bytes.size() - 5); // the last entry loses the end of its data
     const std::string cut = dir.write("cut.wdg", bytes);
-    const Result r = runCli({"extract", "--rows", "21", cut, dest});
+    const CliResult r = runCli({"extract", "--rows", "21", cut, dest});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Couldn't read the file " + dest +
                          "/$1000000A from the archive: the archive ends before the entry's data does."),
@@ -213,7 +198,7 @@ TEST_F(CliExtract, HostileCatalogueNamesAreRefused)
     writer.entry(one).entry(two);
     const std::string archive = dir.write("hostile.wdg", writer.build());
 
-    const Result r = runCli({"extract", "--dirs", "--catalogues", catalogues.path(), archive, dest});
+    const CliResult r = runCli({"extract", "--dirs", "--catalogues", catalogues.path(), archive, dest});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "0 of 2 files written to " + dest + " (0 skipped, 2 refused)\n");
     EXPECT_TRUE(tree(dest).empty());
@@ -222,7 +207,7 @@ TEST_F(CliExtract, HostileCatalogueNamesAreRefused)
 
 TEST_F(CliExtract, ProgressLineOnlyOnATerminal)
 {
-    const Result r = runCli({"extract", demo, dest}, true);
+    const CliResult r = runCli({"extract", demo, dest}, true);
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("\rExtracting: 100%"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.back(), '\r') << "the line is cleared at the end";

@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "tests/cli/support/CliRunner.h"
 #include "tests/support/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -6,29 +7,10 @@
 #include <sstream>
 
 using namespace tallowmere;
+using tallowmere::testing::CliResult;
 using tallowmere::testing::readFile;
+using tallowmere::testing::runCli;
 using tallowmere::testing::TempDir;
-
-namespace {
-
-struct Result
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result runCli(const std::vector<std::string>& args)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    cli::Environment env;
-    env.programDir = TALLOWMERE_PROGRAM_DIR;
-    const int status = cli::run(args, out, err, env);
-    return {status, out.str(), err.str()};
-}
-
-} // namespace
 
 TEST(CliGen, WritesTheCatalogueAndNamesSkippedLines)
 {
@@ -36,7 +18,7 @@ TEST(CliGen, WritesTheCatalogueAndNamesSkippedLines)
     const std::string listing = dir.write("listing.txt", "name=[n]: k type=[t]: u dir=[d]\n"
                                                          "entry = [e] hash=h\n"
                                                          "entry = [broken]\n");
-    const Result r = runCli({"gen", listing, dir.file("out.txt")});
+    const CliResult r = runCli({"gen", listing, dir.file("out.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(dir.file("out.txt")), "k,n,t,u,d\nh,e,MISCDATA,\n");
     EXPECT_EQ(r.out, "3 lines read, 2 catalogue lines written to " + dir.file("out.txt") + "\n");
@@ -48,7 +30,7 @@ TEST(CliGen, Failures)
     TempDir dir;
     const std::string listing = dir.write("listing.txt", "entry = [e] hash=h\n");
 
-    Result r = runCli({"gen", dir.file("missing.txt"), dir.file("out.txt")});
+    CliResult r = runCli({"gen", dir.file("missing.txt"), dir.file("out.txt")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("Cannot open the listing " + dir.file("missing.txt")), std::string::npos) << r.err;

@@ -1,5 +1,6 @@
 #include "archive/Latin1Text.h"
 #include "cli/Cli.h"
+#include "tests/cli/support/CliRunner.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
 
@@ -9,26 +10,11 @@
 
 using namespace tallowmere;
 using tallowmere::testing::ArchiveWriter;
+using tallowmere::testing::CliResult;
+using tallowmere::testing::runCli;
 using tallowmere::testing::TempDir;
 
 namespace {
-
-struct Result
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result runCli(std::vector<std::string> args)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    cli::Environment env;
-    env.programDir = TALLOWMERE_PROGRAM_DIR;
-    const int status = cli::run(args, out, err, env);
-    return {status, out.str(), err.str()};
-}
 
 class CliRead : public ::testing::Test
 {
@@ -42,7 +28,7 @@ protected:
 
 TEST_F(CliRead, ListShowsTheWindowsDefaultFilters)
 {
-    const Result r = runCli({"list", demo});
+    const CliResult r = runCli({"list", demo});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("item0\tbody1.pie\tIMD\tcomponents\\bodies\n"), std::string::npos);
@@ -52,7 +38,7 @@ TEST_F(CliRead, ListShowsTheWindowsDefaultFilters)
     EXPECT_EQ(r.out.find("item9\t"), std::string::npos) << "pass-through hidden";
     EXPECT_EQ(r.out.find("item19\t"), std::string::npos) << "duplicate weapons.txt hidden";
 
-    const Result all = runCli({"list", "--duplicates", "--passthru", "--no-map", demo});
+    const CliResult all = runCli({"list", "--duplicates", "--passthru", "--no-map", demo});
     EXPECT_NE(all.out.find("item9\t$7E57A11\tMISCDATA\t\n"), std::string::npos);
     EXPECT_NE(all.out.find("item19\tweapons.txt"), std::string::npos);
     EXPECT_EQ(all.out.find("Game.map"), std::string::npos);
@@ -60,7 +46,7 @@ TEST_F(CliRead, ListShowsTheWindowsDefaultFilters)
 
 TEST_F(CliRead, ListJson)
 {
-    const Result r = runCli({"list", "--json", "--passthru", demo4});
+    const CliResult r = runCli({"list", "--json", "--passthru", demo4});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(
         r.out,
@@ -76,7 +62,7 @@ TEST_F(CliRead, ListJson)
 
 TEST_F(CliRead, Header)
 {
-    Result r = runCli({"header", "--json", demo});
+    CliResult r = runCli({"header", "--json", demo});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
@@ -90,7 +76,7 @@ TEST_F(CliRead, Header)
 
 TEST_F(CliRead, EntryAndCat)
 {
-    Result r = runCli({"entry", demo, "8"});
+    CliResult r = runCli({"entry", demo, "8"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "File info for $DEADBEEF\n\nHex filename: DEADBEEF\nSize in bytes: 31\n"
                      "Contained in wrf: base.wrf\nSoftware flag: \nTexture page: 254\n");
@@ -115,7 +101,7 @@ TEST_F(CliRead, CatReportsDataBeyondTheEnd)
 {
     std::string bytes = tallowmere::testing::demoArchive4();
     bytes.resize(bytes.size() - 5); // cut into the last entry's data
-    const Result r = runCli({"cat", dir.write("cut.wdg", bytes), "2"});
+    const CliResult r = runCli({"cat", dir.write("cut.wdg", bytes), "2"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Read past end of file"), std::string::npos);
     EXPECT_EQ(r.out, "");
@@ -125,7 +111,7 @@ TEST_F(CliRead, Failures)
 {
     const std::string foreign =
         dir.write("foreign.wdg", ArchiveWriter().wdg5(1, "forced").magic("wdg5").build());
-    Result r = runCli({"list", foreign});
+    CliResult r = runCli({"list", foreign});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Invalid file format.\n");
     r = runCli({"header", "--force", "--json", foreign});
@@ -146,7 +132,7 @@ TEST_F(CliRead, Failures)
 
 TEST_F(CliRead, MissingCataloguesAreReportedAndEntriesGetDollarNames)
 {
-    const Result r = runCli({"list", "--catalogues", dir.path(), demo4});
+    const CliResult r = runCli({"list", "--catalogues", dir.path(), demo4});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Error loading " + dir.path() + "/Files.txt\n");
     EXPECT_NE(r.out.find("item0\t$92A3B4C5\tMISCDATA\t\n"), std::string::npos);
@@ -162,7 +148,7 @@ TEST_F(CliRead, UsageErrors)
                                                                   {"list", "--catalogues"}}) {
         EXPECT_EQ(runCli(args).status, 2);
     }
-    const Result help = runCli({"--help"});
+    const CliResult help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("tallowmere-cli list"), std::string::npos);
     EXPECT_EQ(runCli({"--version"}).out, "tallowmere-cli 0.8.1\n");
@@ -175,6 +161,6 @@ TEST_F(CliRead, TextsAreLatin1InUtf8)
     catalogues.write("Files.txt", "42,caf\xe9.txt,T,\n");
     const std::string archive =
         dir.write("latin.wdg", ArchiveWriter().wdg4().list(1, {{0x0E778391u, 0x42, "x"}}).build());
-    const Result r = runCli({"list", "--catalogues", catalogues.path(), archive});
+    const CliResult r = runCli({"list", "--catalogues", catalogues.path(), archive});
     EXPECT_EQ(r.out, "item0\tcaf\xc3\xa9.txt\tT\t\n");
 }
