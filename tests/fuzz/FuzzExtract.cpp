@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 using namespace tallowmere;
-using tallowmere::testing::fuzzCatalogues;
+using tallowmere::testing::loadFuzzInput;
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,23 +39,19 @@ const fs::path& sandbox()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    LoadCallbacks callbacks;
-    callbacks.foreignMagic = [] { return ForeignMagicAnswer::ReadAsWdg5; };
-    const auto source =
-        std::make_shared<MemorySource>(std::string(reinterpret_cast<const char*>(data), size));
-    const LoadOutcome outcome = loadArchive(source, "fuzz.wdg", fuzzCatalogues(), callbacks);
-    if (outcome.status != LoadStatus::Loaded)
+    const auto archive = loadFuzzInput(data, size);
+    if (!archive)
         return 0;
 
     const fs::path destination = sandbox() / "D";
     fs::create_directory(destination);
     std::vector<ExtractItem> items;
-    for (int row = 0; row < outcome.archive->entries.count(); ++row)
+    for (int row = 0; row < archive->entries.count(); ++row)
         items.push_back({"item" + std::to_string(row), false});
     ExtractCallbacks extractCallbacks;
     extractCallbacks.question = [](const ExtractProblem&) { return ExtractAnswer::Ignore; };
     const ExtractReport report =
-        extractFiles(*outcome.archive, items, destination.string(), true, true, extractCallbacks);
+        extractFiles(*archive, items, destination.string(), true, true, extractCallbacks);
     if (report.written + report.skipped + report.refused != report.qualifying)
         __builtin_trap();
 

@@ -10,19 +10,14 @@
 #include <string>
 
 using namespace tallowmere;
-using tallowmere::testing::fuzzCatalogues;
+using tallowmere::testing::loadFuzzInput;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    LoadCallbacks callbacks;
-    // Foreign magics are read as WDG5, as after Ignore and Yes, so every input reaches the reader.
-    callbacks.foreignMagic = [] { return ForeignMagicAnswer::ReadAsWdg5; };
-    const auto source =
-        std::make_shared<MemorySource>(std::string(reinterpret_cast<const char*>(data), size));
-    const LoadOutcome outcome = loadArchive(source, "fuzz.wdg", fuzzCatalogues(), callbacks);
-    if (outcome.status != LoadStatus::Loaded)
+    const auto archive = loadFuzzInput(data, size);
+    if (!archive)
         return 0;
-    const Entries& entries = outcome.archive->entries;
+    const Entries& entries = archive->entries;
     for (int mask = 0; mask < 8; ++mask) {
         const ViewFilters filters{(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0};
         for (const FileListItem& item : fileListItems(entries, filters)) {

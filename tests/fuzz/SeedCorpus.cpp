@@ -71,6 +71,15 @@ const Catalogues& fuzzCatalogues()
     return catalogues;
 }
 
+std::unique_ptr<LoadedArchive> loadFuzzInput(const std::uint8_t* data, std::size_t size)
+{
+    LoadCallbacks callbacks;
+    callbacks.foreignMagic = [] { return ForeignMagicAnswer::ReadAsWdg5; };
+    const auto source =
+        std::make_shared<MemorySource>(std::string(reinterpret_cast<const char*>(data), size));
+    return loadArchive(source, "fuzz.wdg", fuzzCatalogues(), callbacks).archive;
+}
+
 std::string fromHex(const std::string& text)
 {
     std::string bytes;

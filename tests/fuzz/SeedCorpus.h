@@ -1,6 +1,11 @@
 #pragma once
 
+#include "archive/ArchiveLoader.h"
 #include "catalogue/Catalogues.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include <string>
 #include <utility>
@@ -16,6 +21,10 @@ std::vector<std::pair<std::string, std::string>> seedCorpus();
 // The catalogues the fuzz targets name entries with: ordinary rows, a duplicate name, and names
 // and directories that try to leave the destination folder.
 const Catalogues& fuzzCatalogues();
+
+// Loads the fuzzer's bytes with those catalogues. A foreign magic is read as WDG5, as after Ignore
+// and Yes, so every input reaches the reader. Null when the load fails.
+std::unique_ptr<LoadedArchive> loadFuzzInput(const std::uint8_t* data, std::size_t size);
 
 // Fuzz regressions are kept as hex text: two hex digits per byte, white space ignored.
 std::string fromHex(const std::string& text);
