@@ -22,7 +22,7 @@ step "built $deb"
 step "validating"
 desktop-file-validate "$root/packaging/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/packaging/$id.metainfo.xml" || fail "appstreamcli validate"
-lintian --fail-on error "$deb" || fail "lintian reports errors"
+lintian --fail-on error,warning "$deb" || fail "lintian reports errors or warnings"
 
 if dpkg-query -W -f='${Status}' tallowmere 2>/dev/null | grep -q "installed"; then
     step "removing an earlier install"
