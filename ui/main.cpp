@@ -15,6 +15,8 @@ using namespace tallowmere;
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // Ties the windows to the installed desktop entry (its name and icon in task bars).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tallowmere.Tallowmere"));
     QtPrompter prompter;
     Settings settings;
     const DataFolders folders =
