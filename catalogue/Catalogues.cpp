@@ -122,16 +122,22 @@ std::string joinPath(const std::string& folder, const std::string& name)
 CatalogueLoadResult loadCatalogues(const std::string& folder, Catalogues& catalogues,
                                    const ProgressCallback& progress)
 {
-    const std::string filesPath = joinPath(folder, "Files.txt");
+    return loadCatalogues(CataloguePaths{joinPath(folder, "Files.txt"), joinPath(folder, "Types.txt")},
+                          catalogues, progress);
+}
+
+CatalogueLoadResult loadCatalogues(const CataloguePaths& paths, Catalogues& catalogues,
+                                   const ProgressCallback& progress)
+{
     LineReader files;
-    if (!files.open(filesPath))
-        return {false, "Error loading " + filesPath};
+    if (!files.open(paths.files))
+        return {false, "Error loading " + paths.files};
     catalogues.names.clear();
     readTable(files, catalogues.names, progress);
 
     catalogues.types.clear();
     LineReader types;
-    if (types.open(joinPath(folder, "Types.txt")))
+    if (types.open(paths.types))
         readTable(types, catalogues.types, progress);
     return {};
 }

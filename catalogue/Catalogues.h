@@ -81,10 +81,20 @@ struct CatalogueLoadResult
     std::string message; // "Error loading <folder>/Files.txt" when "Files.txt" could not be opened
 };
 
+// Where the two catalogue files are read from.
+struct CataloguePaths
+{
+    std::string files; // "Files.txt"
+    std::string types; // "Types.txt"
+};
+
 // Loads "Files.txt" and "Types.txt" from `folder`. When "Files.txt" cannot be opened both tables
 // keep what they held. A missing "Types.txt" leaves the type table empty without complaint.
 // Reading stops silently at a read error or when a table is full; the rows read so far stay.
 CatalogueLoadResult loadCatalogues(const std::string& folder, Catalogues& catalogues,
+                                   const ProgressCallback& progress = {});
+// The same, with each catalogue file named by its own path.
+CatalogueLoadResult loadCatalogues(const CataloguePaths& paths, Catalogues& catalogues,
                                    const ProgressCallback& progress = {});
 
 // The path of a file in a folder, joined with the platform's separator.

@@ -2,9 +2,11 @@
 
 #include "archive/ArchiveError.h"
 #include "cli/CliSupport.h"
+#include "settings/DataFolders.h"
 
 #include <charconv>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 namespace tallowmere::cli {
@@ -133,8 +135,10 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
 {
     const auto folder = call.values.find("--catalogues");
     Catalogues catalogues;
-    const CatalogueLoadResult catalogueLoad =
-        loadCatalogues(folder != call.values.end() ? folder->second : call.env.programDir, catalogues);
+    const CatalogueLoadResult catalogueLoad = loadCatalogues(
+        cataloguePaths({call.env.programDir, call.env.userDir},
+                       folder != call.values.end() ? std::optional(folder->second) : std::nullopt),
+        catalogues);
     if (!catalogueLoad.ok)
         call.err << latin1ToUtf8(catalogueLoad.message) << "\n";
 

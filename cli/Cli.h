@@ -9,6 +9,7 @@ namespace tallowmere::cli {
 struct Environment
 {
     std::string programDir; // where "Files.txt" and "Types.txt" lie by default
+    std::string userDir;    // a user's own catalogues, preferred file by file when present; empty: none
     bool stderrIsTerminal = false;
 };
 

@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "settings/DataFolders.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,7 +12,10 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     std::ios::sync_with_stdio(false);
     tallowmere::cli::Environment env;
-    env.programDir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    const tallowmere::DataFolders folders =
+        tallowmere::dataFolders(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+    env.programDir = folders.program;
+    env.userDir = folders.user;
     env.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
     return tallowmere::cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, env);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need; does nothing when they
-# are all present. Runs apt-get as root, or through sudo.
+# are all present. Runs apt-get as root, or through sudo. With --package, also what building,
+# validating and trying out the Debian package needs (scripts/package.sh, scripts/check-package.sh).
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,12 @@ packages=(
     clang-14 libclang-rt-14-dev
     xvfb xauth xxd
 )
+if [ "${1:-}" = "--package" ]; then
+    packages+=(
+        dpkg-dev file lintian desktop-file-utils appstream shared-mime-info
+        xdg-utils libfile-mimeinfo-perl
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

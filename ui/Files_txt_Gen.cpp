@@ -1,10 +1,12 @@
 #include "ui/Files_txt_Gen.h"
 
 #include "catalogue/CatalogueGenerator.h"
+#include "settings/DataFolders.h"
 #include "ui/Prompter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -48,13 +50,20 @@ Files_txt_Gen::Files_txt_Gen(Prompter& prompter, const QString& programDir, QWid
 
 QString Files_txt_Gen::outputPath() const
 {
-    return QDir::toNativeSeparators(QDir(m_programDir).filePath(QStringLiteral("Files2.txt")));
+    const std::string folder = generatorFolder({localPath(m_programDir), localPath(m_userFolder)});
+    return QDir::toNativeSeparators(
+        QDir(QFile::decodeName(QByteArray::fromStdString(folder))).filePath(QStringLiteral("Files2.txt")));
 }
 
 // Each GO writes a fresh "Files2.txt" and closes it, so a failed write is seen and reported here.
 void Files_txt_Gen::btnGo_Click()
 {
-    const GeneratorOutcome outcome = generateCatalogue(localPath(txtFile->text()), localPath(outputPath()),
+    const QString output = outputPath();
+    // The user's folder may not exist yet; one that can't be made shows as the write failing.
+    if (!m_userFolder.isEmpty() &&
+        QFileInfo(output).absolutePath() == QFileInfo(m_userFolder).absoluteFilePath())
+        QDir().mkpath(m_userFolder);
+    const GeneratorOutcome outcome = generateCatalogue(localPath(txtFile->text()), localPath(output),
                                                        [this](int percent) { pr->setValue(percent); });
     pr->setValue(0);
     if (!outcome.ok) {
@@ -75,10 +84,11 @@ void Files_txt_Gen::btnGo_Click()
 }
 
 Files_txt_Gen* showGenerator(QPointer<Files_txt_Gen>& window, QWidget* owner, Prompter& prompter,
-                             const QString& programDir)
+                             const QString& programDir, const QString& userFolder)
 {
     if (!window) {
         window = new Files_txt_Gen(prompter, programDir, owner);
+        window->setUserFolder(userFolder);
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
     window->show();

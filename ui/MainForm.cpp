@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "settings/CommandLine.h"
+#include "settings/DataFolders.h"
 #include "settings/Settings.h"
 #include "ui/Artwork.h"
 #include "ui/ExtractQuestions.h"
@@ -501,7 +502,8 @@ void MainForm::InitForm(bool reload)
     m_shownPanel = Tabs->currentIndex() + 1;
 
     const CatalogueLoadResult catalogues =
-        loadCatalogues(toLocal(m_programDir), m_catalogues, [this](int percent) { setProgress(percent); });
+        loadCatalogues(cataloguePaths({toLocal(m_programDir), toLocal(m_userFolder)}), m_catalogues,
+                       [this](int percent) { setProgress(percent); });
     if (!catalogues.ok) {
         m_prompter.message(this, fromLocal(catalogues.message), kProgramName, Prompter::Buttons::Ok,
                            Prompter::Icon::None);
@@ -812,7 +814,7 @@ void MainForm::helpAbout_Click()
 
 void MainForm::toolsFilesgen_Click()
 {
-    showGenerator(m_generator, this, m_prompter, m_programDir);
+    showGenerator(m_generator, this, m_prompter, m_programDir, m_userFolder);
 }
 
 } // namespace tallowmere

@@ -55,6 +55,10 @@ public:
     void InitForm(bool reload);
     // The program's command line as one text (see commandLineText).
     void setCommandLine(const QString& text) { m_commandLine = text; }
+    // A user's own catalogue folder, whose "Files.txt" and "Types.txt" are preferred to the
+    // program's when present, and where the generator writes when the program's folder is
+    // read-only. Empty (the default): none.
+    void setUserFolder(const QString& folder) { m_userFolder = folder; }
 
     void LoadArchive(const QString& path);
     void ResetArchiveView();
@@ -127,6 +131,7 @@ private:
     Prompter& m_prompter;
     Settings& m_settings;
     QString m_programDir;
+    QString m_userFolder;
     QString m_commandLine;
     // The open dialog's file name: the remembered "MRUdir", then the file chosen last.
     QString m_comdlgFile;

@@ -133,3 +133,33 @@ TEST(GeneratorCommand, ShowsOneWindowAtATime)
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->isVisible());
 }
+
+// An installed program's folder can't be written by its users: the generator then writes into the
+// user's own data folder, making it when it is missing, and leaves the program's folder alone.
+TEST(GeneratorUserFolder, GoWritesIntoTheUsersFolderWhenTheProgramsCannotBeWritten)
+{
+    TempDir dir;
+    ScriptedPrompter prompter;
+    const std::string program = dir.path() + "/share/tallowmere"; // missing, so it can't be written
+    const std::string user = dir.path() + "/home/.local/share/Tallowmere";
+    Files_txt_Gen window{prompter, QString::fromStdString(program)};
+    window.setUserFolder(QString::fromStdString(user));
+    EXPECT_EQ(window.outputPath(), QString::fromStdString(user + "/Files2.txt"));
+
+    child<QLineEdit>(window, "txtFile")
+        ->setText(QString::fromStdString(dir.write("listing.txt", "entry = [e] hash=h\n")));
+    QTest::mouseClick(child<QPushButton>(window, "btnGo"), Qt::LeftButton);
+    EXPECT_TRUE(prompter.prompts().empty());
+    EXPECT_EQ(readFile(user + "/Files2.txt"), "h,e,MISCDATA,\n");
+    EXPECT_FALSE(std::filesystem::exists(program));
+
+    // A writable program's folder is still where the catalogue goes, and no user folder is made.
+    TempDir writable;
+    const std::string otherUser = writable.path() + "/user";
+    Files_txt_Gen beside{prompter, QString::fromStdString(writable.path())};
+    beside.setUserFolder(QString::fromStdString(otherUser));
+    child<QLineEdit>(beside, "txtFile")->setText(QString::fromStdString(dir.file("listing.txt")));
+    QTest::mouseClick(child<QPushButton>(beside, "btnGo"), Qt::LeftButton);
+    EXPECT_EQ(readFile(writable.file("Files2.txt")), "h,e,MISCDATA,\n");
+    EXPECT_FALSE(std::filesystem::exists(otherUser));
+}
