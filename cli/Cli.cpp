@@ -77,7 +77,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 {
     if (args.empty())
         return usageError(err, "no command given");
+    // "--" ends the options: what follows it is a file name, even "--help".
     for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
         if (arg == "--help" || arg == "-h") {
             out << kUsageText;
             return kSuccess;
@@ -135,8 +138,10 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
     Catalogues catalogues;
     const CatalogueLoadResult catalogueLoad =
         loadCatalogues(folder != call.values.end() ? folder->second : call.env.programDir, catalogues);
+    // The message names the folder as given, a path in the system's own encoding: it is printed
+    // as it is. Only the texts read from archives and catalogues are 8-bit Latin-1.
     if (!catalogueLoad.ok)
-        call.err << latin1ToUtf8(catalogueLoad.message) << "\n";
+        call.err << catalogueLoad.message << "\n";
 
     LoadCallbacks callbacks;
     const bool force = call.has("--force");
@@ -153,7 +158,8 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
         call.err << "Invalid file format.\n";
         return nullptr;
     case LoadStatus::Failed:
-        call.err << "Error: \n" << latin1ToUtf8(outcome.error) << "\n" << path << "\n";
+        // The description is one of the loader's own texts or the system's, already readable.
+        call.err << "Error: \n" << outcome.error << "\n" << path << "\n";
         return nullptr;
     }
     return nullptr;
