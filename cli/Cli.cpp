@@ -4,6 +4,7 @@
 #include "cli/CliSupport.h"
 
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <ostream>
 
@@ -71,9 +72,8 @@ int usageError(std::ostream& err, const std::string& message)
     return kUsage;
 }
 
-} // namespace
-
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Environment& env)
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const Environment& env)
 {
     if (args.empty())
         return usageError(err, "no command given");
@@ -121,6 +121,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return usageError(err, "'" + call.command + "' takes " + std::to_string(info->positionals) +
                                    " argument" + (info->positionals == 1 ? "" : "s"));
     return info->run(call);
+}
+
+} // namespace
+
+// Output that could not be written is a failure whatever the command did: stdout may be a full
+// disk, a closed descriptor or a pipe whose reader has gone. Everything is flushed here, so that
+// no part of the output is left for the program's exit, where its loss would go unnoticed.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Environment& env)
+{
+    const int status = runCommand(args, out, err, env);
+    out.flush();
+    if (out)
+        return status;
+    const int reason = env.outputError ? env.outputError() : 0;
+    err << "tallowmere-cli: error writing to standard output";
+    if (reason != 0)
+        err << ": " << std::strerror(reason);
+    err << "\n";
+    return kFailure;
 }
 
 ViewFilters Invocation::filters() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@ struct Environment
 {
     std::string programDir; // where "Files.txt" and "Types.txt" lie by default
     bool stderrIsTerminal = false;
+    // Why writing to the output stream failed: the errno of its first failed write, 0 when not
+    // known. The program's own standard output knows (DescriptorBuffer); a test's stream may not.
+    std::function<int()> outputError;
 };
 
 // Runs one tallowmere-cli command. `args` excludes the program name. Returns the exit status:

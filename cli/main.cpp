@@ -1,17 +1,23 @@
 #include "cli/Cli.h"
+#include "cli/DescriptorBuffer.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 #include <iostream>
+#include <ostream>
 #include <unistd.h>
 
 int main(int argc, char* argv[])
 {
+    tallowmere::cli::reserveStandardDescriptors();
     QCoreApplication app(argc, argv);
     std::ios::sync_with_stdio(false);
+    tallowmere::cli::DescriptorBuffer outBuffer(STDOUT_FILENO);
+    std::ostream out(&outBuffer);
     tallowmere::cli::Environment env;
+    env.outputError = [&outBuffer] { return outBuffer.error(); };
     env.programDir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     env.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
-    return tallowmere::cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, env);
+    return tallowmere::cli::run(std::vector<std::string>(argv + 1, argv + argc), out, std::cerr, env);
 }
