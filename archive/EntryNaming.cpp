@@ -22,16 +22,18 @@ constexpr ContentTag kMapTags[] = {
 constexpr char kGameTag[] = "game";
 constexpr int kFilesPerMap = 6;
 
-// The first four bytes of the entry's data, when all of its data lies inside the file.
+// The first four bytes of the entry's data, when those four bytes lie inside the file. The declared
+// size does not matter here: an archive cut short inside a map file's data still names that file
+// by its tag, and extraction reports the bytes that are missing.
 bool readTag(const Entry& entry, BlockCache& data, char (&tag)[4])
 {
     if (entry.dataOffset < 0)
         return false;
     const auto start = static_cast<std::uint64_t>(entry.dataOffset);
     const std::uint64_t fileSize = data.source().size();
-    if (start > fileSize || entry.size > fileSize - start)
+    if (start > fileSize || fileSize - start < sizeof tag)
         return false;
-    return data.read(start, tag, 4) == 4;
+    return data.read(start, tag, sizeof tag) == sizeof tag;
 }
 
 } // namespace

@@ -24,8 +24,9 @@ std::string resourceListName(std::uint32_t nameHash, const Catalogues& catalogue
 // type and directory from the name catalogue, a content tag at the start of its data, or the
 // type catalogue, in that order of preference.
 //
-// The tag is read from the archive's data through `data`, and only where the whole of the entry's
-// data lies inside the file: a damaged entry is named like any untagged one.
+// The tag is read from the archive's data through `data` wherever its four bytes lie inside the
+// file, whatever the entry's declared size; an entry whose first four bytes are not all in the
+// file is named like any untagged one.
 void nameEntry(Entry& entry, std::uint32_t typeHash, BlockCache& data, NamingCounters& counters,
                const Catalogues& catalogues);
 

@@ -5,6 +5,7 @@
 #include "settings/DataFolders.h"
 
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -73,13 +74,15 @@ int usageError(std::ostream& err, const std::string& message)
     return kUsage;
 }
 
-} // namespace
-
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Environment& env)
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const Environment& env)
 {
     if (args.empty())
         return usageError(err, "no command given");
+    // "--" ends the options: what follows it is a file name, even "--help".
     for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
         if (arg == "--help" || arg == "-h") {
             out << kUsageText;
             return kSuccess;
@@ -122,6 +125,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return info->run(call);
 }
 
+} // namespace
+
+// Output that could not be written is a failure whatever the command did: stdout may be a full
+// disk, a closed descriptor or a pipe whose reader has gone. Everything is flushed here, so that
+// no part of the output is left for the program's exit, where its loss would go unnoticed.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Environment& env)
+{
+    const int status = runCommand(args, out, err, env);
+    out.flush();
+    if (out)
+        return status;
+    const int reason = env.outputError ? env.outputError() : 0;
+    err << "tallowmere-cli: error writing to standard output";
+    if (reason != 0)
+        err << ": " << std::strerror(reason);
+    err << "\n";
+    return kFailure;
+}
+
 ViewFilters Invocation::filters() const
 {
     ViewFilters filters;
@@ -139,8 +161,10 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
         cataloguePaths({call.env.programDir, call.env.userDir},
                        folder != call.values.end() ? std::optional(folder->second) : std::nullopt),
         catalogues);
+    // The message names the folder as given, a path in the system's own encoding: it is printed
+    // as it is. Only the texts read from archives and catalogues are 8-bit Latin-1.
     if (!catalogueLoad.ok)
-        call.err << latin1ToUtf8(catalogueLoad.message) << "\n";
+        call.err << catalogueLoad.message << "\n";
 
     LoadCallbacks callbacks;
     const bool force = call.has("--force");
@@ -157,7 +181,8 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
         call.err << "Invalid file format.\n";
         return nullptr;
     case LoadStatus::Failed:
-        call.err << "Error: \n" << latin1ToUtf8(outcome.error) << "\n" << path << "\n";
+        // The description is one of the loader's own texts or the system's, already readable.
+        call.err << "Error: \n" << outcome.error << "\n" << path << "\n";
         return nullptr;
     }
     return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@ struct Environment
     std::string programDir; // where "Files.txt" and "Types.txt" lie by default
     std::string userDir;    // a user's own catalogues, preferred file by file when present; empty: none
     bool stderrIsTerminal = false;
+    // Why writing to the output stream failed: the errno of its first failed write, 0 when not
+    // known. The program's own standard output knows (DescriptorBuffer); a test's stream may not.
+    std::function<int()> outputError;
 };
 
 // Runs one tallowmere-cli command. `args` excludes the program name. Returns the exit status:

@@ -116,19 +116,17 @@ int catCommand(const Invocation& call)
             const std::size_t got = archive->source->readAt(start + done, piece.data(), want);
             if (got != want)
                 throw ArchiveError(errors::kReadPastEnd);
-            call.out.write(piece.data(), static_cast<std::streamsize>(got));
+            // Once the output is lost there is no point in reading on; the failure is reported
+            // when the command ends.
+            if (!call.out.write(piece.data(), static_cast<std::streamsize>(got)))
+                break;
             done += got;
         }
     } catch (const ArchiveError& failure) {
         call.err << "Error reading row " << row << ": " << failure.what() << "\n";
         return kFailure;
     }
-    call.out.flush();
-    if (!call.out) {
-        call.err << "Error writing the entry's bytes.\n";
-        return kFailure;
-    }
-    return kSuccess;
+    return call.out ? kSuccess : kFailure;
 }
 
 } // namespace tallowmere::cli

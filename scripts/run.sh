@@ -5,7 +5,13 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build"
+# Only what runs here: the window, the CLI and the demo archives (the catalogues and the readme
+# are copied beside them when configuring). The test command builds the tests and benchmarks.
+targets=(tallowmere-cli samples)
+if ! grep -q '^TALLOWMERE_GUI:BOOL=OFF$' "$root/build/CMakeCache.txt"; then
+    targets+=(tallowmere)
+fi
+cmake --build "$root/build" --target "${targets[@]}"
 
 bin="$root/build/bin"
 archive="${1:-$bin/samples/demo.wdg}"

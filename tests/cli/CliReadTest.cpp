@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace tallowmere;
@@ -163,4 +165,50 @@ TEST_F(CliRead, TextsAreLatin1InUtf8)
         dir.write("latin.wdg", ArchiveWriter().wdg4().list(1, {{0x0E778391u, 0x42, "x"}}).build());
     const CliResult r = runCli({"list", "--catalogues", catalogues.path(), archive});
     EXPECT_EQ(r.out, "item0\tcaf\xc3\xa9.txt\tT\t\n");
+}
+
+// Paths come from the command line and error texts from the system, both already in the
+// system's encoding (UTF-8 here): they are printed byte for byte, never converted again.
+TEST_F(CliRead, PathsAndSystemTextsArePrintedAsGiven)
+{
+    const std::string cafe = dir.file("caf\xc3\xa9");
+    CliResult r = runCli({"list", "--catalogues", cafe, demo4});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Error loading " + cafe + "/Files.txt\n");
+
+    TempDir catalogues;
+    const std::string folder = catalogues.file("caf\xc3\xa9");
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder + "/Files.txt") << "42,caf\xe9.txt,T,\n";
+    const std::string archive =
+        dir.write("latin.wdg", ArchiveWriter().wdg4().list(1, {{0x0E778391u, 0x42, "x"}}).build());
+    r = runCli({"list", "--catalogues", folder, archive});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "item0\tcaf\xc3\xa9.txt\tT\t\n") << "the catalogue's Latin-1 text is still converted";
+
+    r = runCli({"list", cafe + ".wdg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: \nNo such file or directory\n" + cafe + ".wdg\n");
+}
+
+// "--" ends the options for every command and for --help and --version too: what follows is a
+// file name.
+TEST_F(CliRead, DoubleDashEndsOptionsIncludingHelpAndVersion)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    dir.write("--help", tallowmere::testing::demoArchive4());
+    const CliResult listed = runCli({"list", "--", "--help"});
+    const CliResult header = runCli({"header", "--", "--version"});
+    const CliResult stillHelp = runCli({"list", "--help", "--", "x"});
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("item0\tbriefing.txt\tSTRRES\t\n"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("Usage:"), std::string::npos);
+    EXPECT_EQ(header.status, 1);
+    EXPECT_EQ(header.out, "");
+    EXPECT_EQ(header.err, "Error: \nNo such file or directory\n--version\n");
+    EXPECT_EQ(stillHelp.status, 0) << "before the \"--\" it is still an option";
+    EXPECT_NE(stillHelp.out.find("Usage:"), std::string::npos);
 }

@@ -239,18 +239,58 @@ TEST(ArchiveLoader, DamagedCountsAndOffsetsFail)
     }
 }
 
-TEST(ArchiveLoader, EveryTruncatedPrefixLoadsOrFailsCleanly)
+// Every prefix of a small archive ends in one of three known ways: no magic (the foreign-magic
+// question, answered Abort), a number cut short (the loader's "Read past end of file"), or, once
+// every directory byte is in the file, the whole archive with only entry data missing. A map
+// file cut short keeps its tag's name as long as the tag's four bytes are there.
+TEST(ArchiveLoader, EveryTruncatedPrefixEndsTheKnownWay)
 {
     ArchiveWriter w;
     w.wdg5(3, "trunc")
         .required(1, "mp")
         .list(0x5E6F7081u, {entry(0xABC123u, "payload!"), entry(0x99, "feat1234")});
     const std::string good = w.build();
-    for (std::size_t n = 0; n < good.size(); ++n) {
-        const auto outcome = load(good.substr(0, n));
-        EXPECT_NE(outcome.status, LoadStatus::RetryRequested);
-        if (outcome.status == LoadStatus::Failed) {
-            EXPECT_FALSE(outcome.error.empty());
+    //   0 header (32)   32 required record (20)   52 list record (12)   64 directory (2 x 20)
+    // 104 "payload!"   112 "feat1234"   120 end. The last byte the loader reads is the second
+    // record's texture page at 64 + 20 + 17.
+    constexpr std::size_t kLoadsFrom = 64 + 20 + 17 + 1, kTag = 112, kEnd = 120;
+    ASSERT_EQ(good.size(), kEnd);
+    ASSERT_EQ(good.substr(kTag, 4), "feat");
+
+    for (std::size_t n = 0; n <= good.size(); ++n) {
+        int asked = 0;
+        const auto outcome = load(good.substr(0, n), demoCatalogues(), ForeignMagicAnswer::Abort, &asked);
+        if (n < 4) {
+            EXPECT_EQ(outcome.status, LoadStatus::Abandoned) << n;
+            EXPECT_EQ(asked, 1) << n;
+            continue;
+        }
+        EXPECT_EQ(asked, 0) << n;
+        if (n < kLoadsFrom) {
+            EXPECT_EQ(outcome.status, LoadStatus::Failed) << n;
+            EXPECT_EQ(outcome.error, errors::kReadPastEnd) << n;
+            EXPECT_EQ(outcome.archive, nullptr) << n;
+            continue;
+        }
+        ASSERT_EQ(outcome.status, LoadStatus::Loaded) << n << ": " << outcome.error;
+        const LoadedArchive& archive = *outcome.archive;
+        EXPECT_EQ(archive.header.internalName, "trunc") << n;
+        EXPECT_EQ(archive.header.required, std::vector<std::string>{"(1) mp"}) << n;
+        EXPECT_EQ(archive.header.resourceLists, std::vector<std::string>{"base.wrf (2)"}) << n;
+        ASSERT_EQ(archive.entries.count(), 2) << n;
+        EXPECT_EQ(archive.entries[0].name, "known.txt") << n;
+        EXPECT_EQ(archive.entries[0].dataOffset, 104) << n;
+        const Entry& map = archive.entries[1];
+        EXPECT_EQ(map.size, 8u) << n;
+        EXPECT_EQ(map.dataOffset, 112) << n;
+        if (n >= kTag + 4) {
+            EXPECT_EQ(map.name, "Feat.bjo") << n;
+            EXPECT_EQ(map.directory, "Map1") << n;
+            EXPECT_TRUE(map.mapFile) << n;
+        } else {
+            EXPECT_EQ(map.name, "$99") << n;
+            EXPECT_EQ(map.directory, "") << n;
+            EXPECT_FALSE(map.mapFile) << n;
         }
     }
 }

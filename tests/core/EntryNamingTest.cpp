@@ -107,13 +107,42 @@ TEST(EntryNaming, MapNumbersCountSixTaggedEntriesAndGamesOnTheirOwn)
     EXPECT_EQ(e[8].name, "(2) $108.gam");
 }
 
-TEST(EntryNaming, DataBeyondTheEndIsNotTagged)
+// The tag is read whenever its four bytes lie inside the file, whatever the declared size says:
+// an archive cut short inside a map file's data still names that file. Only when the four bytes
+// themselves are not all in the file is there no tag.
+TEST(EntryNaming, TagIsReadWhenItsFourBytesAreInTheFile)
 {
-    // The entry claims 100 bytes, but the file ends 9 bytes into them.
-    std::string bytes = ArchiveWriter().wdg4().list(1, {entrySpec(0x42u, "feat12345")}).build();
-    tallowmere::testing::put32(bytes, 8 + 12 + 12, 100);
-    const auto outcome = loadArchive(std::make_shared<MemorySource>(bytes), "t.wdg", catalogues(), {});
-    ASSERT_EQ(outcome.status, LoadStatus::Loaded);
-    EXPECT_EQ(outcome.archive->entries[0].name, "$42");
-    EXPECT_FALSE(outcome.archive->entries[0].mapFile);
+    struct Case
+    {
+        const char* data;
+        std::size_t kept; // bytes of the entry's data left in the file
+        const char* name;
+        const char* directory;
+        bool mapFile;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"feat12345", 9, "Feat.bjo",     "Map1", true},
+        {"feat12345", 5, "Feat.bjo",     "Map1", true},
+        {"feat12345", 4, "Feat.bjo",     "Map1", true},
+        {"game12345", 4, "(1) $42.gam",  "",     true},
+        {"feat12345", 3, "$42",          "",     false},
+        {"feat12345", 0, "$42",          "",     false},
+    };
+    // clang-format on
+    // WDG4: header 8, list record 12, one entry record 20 (its size at 32), data from 40.
+    constexpr std::size_t kSizeField = 8 + 12 + 12, kData = 8 + 12 + 20;
+    for (const Case& c : cases) {
+        std::string bytes = ArchiveWriter().wdg4().list(1, {entrySpec(0x42u, c.data)}).build();
+        ASSERT_EQ(bytes.substr(kData, 4), std::string(c.data, 4));
+        tallowmere::testing::put32(bytes, kSizeField, 100); // the entry claims 100 bytes
+        bytes.resize(kData + c.kept);
+        const auto outcome = loadArchive(std::make_shared<MemorySource>(bytes), "t.wdg", catalogues(), {});
+        ASSERT_EQ(outcome.status, LoadStatus::Loaded) << c.kept << ": " << outcome.error;
+        const Entry& e = outcome.archive->entries[0];
+        EXPECT_EQ(e.name, c.name) << c.data << " cut after " << c.kept;
+        EXPECT_EQ(e.directory, c.directory) << c.data << " cut after " << c.kept;
+        EXPECT_EQ(e.mapFile, c.mapFile) << c.data << " cut after " << c.kept;
+        EXPECT_EQ(e.size, 100u) << "the declared size is kept for extraction to report";
+    }
 }
