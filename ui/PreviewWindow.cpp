@@ -101,6 +101,9 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     auto* showAs = new QLabel(tr("Show &as:"), this);
     formBox = new QComboBox(this);
     formBox->setObjectName(QStringLiteral("formBox"));
+    // Wide enough for every caption, whichever the first entry offers.
+    formBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    formBox->setMinimumContentsLength(6);
     showAs->setBuddy(formBox);
     connect(formBox, &QComboBox::currentIndexChanged, this, &PreviewWindow::formBox_Changed);
     previousEntry =
