@@ -6,6 +6,7 @@
 #include "ui/Artwork.h"
 #include "ui/ExtractQuestions.h"
 #include "ui/Files_txt_Gen.h"
+#include "ui/PreviewWindow.h"
 #include "ui/ProgramIcon.h"
 #include "ui/Prompter.h"
 #include "ui/Readme.h"
@@ -321,6 +322,13 @@ void MainForm::createPanels()
     Filelist->header()->setSectionsClickable(true);
     Filelist->header()->setSortIndicatorShown(false);
     connect(Filelist->header(), &QHeaderView::sectionClicked, this, &MainForm::Filelist_ColumnClick);
+    // A double click or Enter on a line opens the viewer; an open viewer follows the current line.
+    connect(Filelist, &QTreeWidget::itemActivated, this, &MainForm::previewCurrentEntry);
+    connect(Filelist, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* line) {
+        const PreviewWindow* preview = m_preview.data();
+        if (preview && preview->isVisible() && line)
+            previewLine(line);
+    });
     place(Filelist, 0, 120, 7215, 3015);
 
     // "WDG": the archive's header data. The editing buttons have no action and stay disabled.
@@ -663,6 +671,8 @@ void MainForm::endLoadWithoutArchive()
 
 void MainForm::ResetArchiveView()
 {
+    if (PreviewWindow* preview = m_preview.data())
+        preview->close();
     m_archive.reset();
     setArchiveCommandsEnabled(false);
     setWindowTitle(kProgramName);
@@ -764,6 +774,52 @@ void MainForm::viewFileinfo_Click()
     }
     m_prompter.message(this, fromArchive(entryInfoMessage(m_archive->entries[row])), kProgramName,
                        Prompter::Buttons::Ok, Prompter::Icon::None);
+}
+
+void MainForm::previewCurrentEntry()
+{
+    QTreeWidgetItem* line = Filelist->currentItem();
+    if (!m_archive || !line) {
+        m_prompter.beep();
+        return;
+    }
+    PreviewWindow* preview = m_preview.data();
+    if (!preview) {
+        preview = new PreviewWindow(this);
+        connect(preview, &PreviewWindow::stepRequested, this, &MainForm::stepPreview);
+        m_preview = preview;
+    }
+    previewLine(line);
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
+}
+
+void MainForm::previewLine(const QTreeWidgetItem* line)
+{
+    const int row = rowFromKey(line->data(0, Qt::UserRole).toString().toStdString());
+    PreviewWindow* preview = m_preview.data();
+    if (!preview || !m_archive || row < 0 || row >= m_archive->entries.count())
+        return;
+    preview->showEntry(*m_archive, row);
+    preview->setStepsEnabled(Filelist->itemAbove(line) != nullptr, Filelist->itemBelow(line) != nullptr);
+}
+
+void MainForm::stepPreview(int delta)
+{
+    // From the current line, or after a refill left none, from the line of the entry shown.
+    QTreeWidgetItem* line = Filelist->currentItem();
+    const PreviewWindow* preview = m_preview.data();
+    const int shown = preview ? preview->row() : -1;
+    for (int i = 0; !line && shown >= 0 && i < Filelist->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* candidate = Filelist->topLevelItem(i);
+        if (rowFromKey(candidate->data(0, Qt::UserRole).toString().toStdString()) == shown)
+            line = candidate;
+    }
+    if (!line)
+        return;
+    if (QTreeWidgetItem* next = delta < 0 ? Filelist->itemAbove(line) : Filelist->itemBelow(line))
+        Filelist->setCurrentItem(next);
 }
 
 void MainForm::toolsReload_Click()

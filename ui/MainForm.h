@@ -29,6 +29,7 @@ namespace tallowmere {
 
 class Files_txt_Gen;
 class frmExtract;
+class PreviewWindow;
 class Prompter;
 class Settings;
 
@@ -88,6 +89,8 @@ public:
 
 public slots:
     void extractFiles(const QString& location, bool allfiles, bool createdirs);
+    // Opens the viewer on the entry of the file list's current line.
+    void previewCurrentEntry();
 
 signals:
     // The window has been closed and its shutdown steps have run.
@@ -127,6 +130,8 @@ private:
     ForeignMagicAnswer askForeignMagic();
     ViewFilters viewFilters() const;
     void restoreCheckMark(QAction* action, const QString& key, const QString& fallback);
+    void previewLine(const QTreeWidgetItem* line);
+    void stepPreview(int delta);
 
     Prompter& m_prompter;
     Settings& m_settings;
@@ -142,6 +147,7 @@ private:
     bool m_unloaded = false;
     QPointer<Files_txt_Gen> m_generator;
     QPointer<frmExtract> m_extract;
+    QPointer<PreviewWindow> m_preview;
 
     QWidget* client = nullptr;
     QToolBar* Toolbar = nullptr;

@@ -2,6 +2,7 @@
 
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
+#include "tests/support/PcxWriter.h"
 
 #include <cctype>
 #include <stdexcept>
@@ -51,6 +52,10 @@ std::vector<std::pair<std::string, std::string>> seedCorpus()
     seeds.emplace_back("pass-through", ArchiveWriter().wdg4().list(3, {pass, pass, sized(0x30, 8)}).build());
     seeds.emplace_back("demo", demoArchive());
     seeds.emplace_back("demo4", demoArchive4());
+    // Pictures for the PCX reader: 8-bit with its palette, 24-bit planes, 16 colours in 4 planes.
+    seeds.emplace_back("pcx-8bit", pcxTexture(8));
+    seeds.emplace_back("pcx-24bit", PcxWriter(3, 2, 8, 3).lines(std::string(24, '\x5A')).build());
+    seeds.emplace_back("pcx-4plane", PcxWriter(9, 2, 1, 4).lines(std::string(32, '\xC3')).build());
     return seeds;
 }
 

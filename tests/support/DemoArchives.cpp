@@ -1,6 +1,7 @@
 #include "tests/support/DemoArchives.h"
 
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/PcxWriter.h"
 
 namespace tallowmere::testing {
 namespace {
@@ -31,6 +32,14 @@ std::string repeat(const std::string& text, int times)
     return out;
 }
 
+// --- Data for the entry viewer: the texture page is a real PCX picture, so that the viewer has
+// a texture to show beside the text and binary entries. ---
+std::string texturePageData()
+{
+    return pcxTexture(64);
+}
+// --- end of the viewer's data ---
+
 } // namespace
 
 std::string demoArchive()
@@ -47,7 +56,7 @@ std::string demoArchive()
             file(kMisc, 0x2B3C4D5Eu, "WeaponName,Damage,Range\nMG1Mk1,10,896\nCannon1Mk1,45,1088\n"),
             file(kMisc, 0x3C4D5E6Fu, "STR_DEMO \"Tallowmere demo\"\nSTR_HELLO \"Hello, commander\"\n"),
             file(kWav, 0x4D5E6F70u, "RIFF" + std::string(4, '\0') + "WAVEfmt " + std::string(64, '\x80'), 1),
-            file(kTexpage, 0x8192B3C4u, "\x0a\x05\x01\x08" + repeat("\x11\x22\x33\x44", 64), 0, 9),
+            file(kTexpage, 0x8192B3C4u, texturePageData(), 0, 9),
             file(kMisc, 0x92A3B4C5u, "Commander, the demo archive is ready.\n"),
             file(kScript, 0x0BAD1DEAu, "// a script with no catalogue name\nevent start { }\n", 1),
             file(kMisc, 0x00C0FFEEu, "unnamed miscellaneous data"),

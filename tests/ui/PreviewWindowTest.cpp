@@ -1,0 +1,317 @@
+// The entry viewer, opened from the file list of the window.
+
+#include "ui/PreviewWindow.h"
+#include "archive/ArchiveLoader.h"
+#include "tests/support/PcxWriter.h"
+#include "tests/ui/support/MainFormFixture.h"
+#include "ui/HexView.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <atomic>
+#include <cstring>
+
+using namespace tallowmere;
+using namespace tallowmere::testing;
+
+namespace {
+
+class Preview : public MainFormFixture
+{
+protected:
+    void SetUp() override
+    {
+        form->LoadArchive(demoPath());
+        ASSERT_NE(form->archive(), nullptr);
+    }
+
+    QTreeWidgetItem* line(const char* key) const
+    {
+        for (int i = 0; i < list()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list()->topLevelItem(i);
+            if (item->data(0, Qt::UserRole).toString() == QLatin1String(key))
+                return item;
+        }
+        ADD_FAILURE() << "no line " << key;
+        return nullptr;
+    }
+
+    void doubleClick(QTreeWidgetItem* item) const
+    {
+        const QRect rect = list()->visualItemRect(item);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    void pressEnter(QTreeWidgetItem* item) const
+    {
+        list()->setCurrentItem(item);
+        QTest::keyClick(list(), Qt::Key_Return);
+    }
+
+    PreviewWindow* viewer() const { return form->findChild<PreviewWindow*>(QStringLiteral("PreviewWindow")); }
+    QString title(const char* key) const { return line(key)->text(0) + QStringLiteral(" - Preview"); }
+
+    QStringList offeredForms() const
+    {
+        QStringList forms;
+        auto* box = viewer()->findChild<QComboBox*>(QStringLiteral("formBox"));
+        for (int i = 0; i < box->count(); ++i)
+            forms << box->itemText(i);
+        return forms;
+    }
+
+    QWidget* page() const
+    {
+        return viewer()->findChild<QStackedWidget*>(QStringLiteral("pages"))->currentWidget();
+    }
+};
+
+} // namespace
+
+TEST_F(Preview, DoubleClickOrEnterOpensTheViewerInTheFormTheDataAllows)
+{
+    struct Case
+    {
+        const char* key;
+        bool byEnter;
+        ContentKind form;
+        const char* page;
+        const char* offered;
+    };
+    const char* const textAndHex = "Text Hex";
+    const Case cases[] = {
+        {"item0", false, ContentKind::Text, "textView", textAndHex},    // text model
+        {"item1", true, ContentKind::Text, "textView", textAndHex},     // stats
+        {"item4", false, ContentKind::Image, "imageView", "Image Hex"}, // PCX texture
+        {"item3", true, ContentKind::Hex, "hexView", "Hex"},            // sound
+        {"item10", false, ContentKind::Hex, "hexView", "Hex"},          // map data
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        if (c.byEnter)
+            pressEnter(line(c.key));
+        else
+            doubleClick(line(c.key));
+        ASSERT_NE(viewer(), nullptr);
+        EXPECT_TRUE(viewer()->isVisible());
+        EXPECT_TRUE(viewer()->isWindow());
+        EXPECT_EQ(viewer()->parentWidget(), form.get());
+        EXPECT_EQ(viewer()->windowTitle(), title(c.key));
+        EXPECT_EQ(viewer()->form(), c.form);
+        EXPECT_EQ(page()->objectName(), QLatin1String(c.page));
+        EXPECT_EQ(offeredForms().join(QLatin1Char(' ')), QLatin1String(c.offered));
+        // Reused: one viewer for every entry.
+        EXPECT_EQ(form->findChildren<PreviewWindow*>().size(), 1);
+    }
+    // Neither a double click nor Enter starts a label edit, and nothing asked anything.
+    EXPECT_TRUE(list()->findChildren<QLineEdit*>().isEmpty());
+    EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    EXPECT_TRUE(prompter.prompts().empty());
+}
+
+TEST_F(Preview, TheFormsShowTheData)
+{
+    pressEnter(line("item1"));
+    auto* text = viewer()->findChild<QPlainTextEdit*>(QStringLiteral("textView"));
+    EXPECT_EQ(text->toPlainText(),
+              QStringLiteral("WeaponName,Damage,Range\nMG1Mk1,10,896\nCannon1Mk1,45,1088\n"));
+    EXPECT_TRUE(text->isReadOnly());
+
+    // The user's choice of form holds for the next entries that allow it.
+    auto* box = viewer()->findChild<QComboBox*>(QStringLiteral("formBox"));
+    box->setCurrentIndex(box->findText(QStringLiteral("Hex")));
+    EXPECT_EQ(viewer()->form(), ContentKind::Hex);
+    auto* hex = viewer()->findChild<HexView*>(QStringLiteral("hexView"));
+    ASSERT_FALSE(hex->visibleLines().isEmpty());
+    EXPECT_EQ(hex->visibleLines().first(),
+              QStringLiteral("00000000  57 65 61 70 6F 6E 4E 61  6D 65 2C 44 61 6D 61 67  WeaponName,Damag"));
+    EXPECT_EQ(hex->lineCount(), 4u); // 58 bytes
+    pressEnter(line("item0"));
+    EXPECT_EQ(viewer()->form(), ContentKind::Hex);
+
+    pressEnter(line("item4"));
+    EXPECT_EQ(viewer()->form(), ContentKind::Hex);
+    box->setCurrentIndex(box->findText(QStringLiteral("Image")));
+    auto* picture = viewer()->findChild<QLabel*>(QStringLiteral("imageLabel"));
+    const QImage shown = picture->pixmap().toImage();
+    // The 64 by 64 texture, enlarged four times.
+    EXPECT_EQ(shown.size(), QSize(256, 256));
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(255, 255, 255));
+    EXPECT_EQ(shown.pixelColor(255, 0), QColor(40, 160, 60));
+    const QString note = viewer()->findChild<QLabel*>(QStringLiteral("note"))->text();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("64 × 64 pixels, PCX"))) << note.toStdString();
+}
+
+TEST_F(Preview, TheViewerFollowsTheCurrentLineAndSteps)
+{
+    doubleClick(line("item0"));
+    list()->setCurrentItem(line("item1"));
+    EXPECT_EQ(viewer()->windowTitle(), title("item1"));
+    EXPECT_EQ(viewer()->row(), 1);
+
+    auto* next = viewer()->findChild<QToolButton*>(QStringLiteral("nextEntry"));
+    auto* previous = viewer()->findChild<QToolButton*>(QStringLiteral("previousEntry"));
+    next->click();
+    EXPECT_EQ(list()->currentItem(), line("item2"));
+    EXPECT_EQ(viewer()->windowTitle(), title("item2"));
+    previous->click();
+    previous->click();
+    EXPECT_EQ(viewer()->row(), 0);
+    EXPECT_FALSE(previous->isEnabled()); // the first line
+    EXPECT_TRUE(next->isEnabled());
+
+    // A refill leaves no current line; the viewer keeps its entry and steps on from its line.
+    action("viewDuplicate")->trigger();
+    EXPECT_EQ(list()->currentItem(), nullptr);
+    EXPECT_EQ(viewer()->row(), 0);
+    next->click();
+    EXPECT_EQ(viewer()->row(), 1);
+
+    // A hidden viewer follows nothing.
+    viewer()->close();
+    list()->setCurrentItem(line("item5"));
+    EXPECT_EQ(viewer()->row(), -1);
+    EXPECT_FALSE(viewer()->isVisible());
+}
+
+TEST_F(Preview, ClosingTheArchiveClosesTheViewer)
+{
+    struct Case
+    {
+        const char* how;
+        std::function<void(MainForm&)> close;
+    };
+    const Case cases[] = {
+        {"close command",
+         [](MainForm& window) { window.findChild<QAction*>(QStringLiteral("fileClose"))->trigger(); }},
+        {"another archive", [this](MainForm& window) { window.LoadArchive(demoPath()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (!form->archive())
+            form->LoadArchive(demoPath());
+        pressEnter(line("item1"));
+        ASSERT_TRUE(viewer()->isVisible());
+        c.close(*form);
+        EXPECT_FALSE(viewer()->isVisible());
+        EXPECT_EQ(viewer()->row(), -1); // the archive's data is let go
+    }
+}
+
+TEST_F(Preview, EntriesWithoutDataShowAMessage)
+{
+    action("viewPassthru")->trigger();
+    pressEnter(line("item9"));
+    EXPECT_TRUE(viewer()->showsMessage());
+    EXPECT_EQ(viewer()->message(),
+              QStringLiteral("This is a pass-through entry: it has no data in this archive."));
+    EXPECT_FALSE(viewer()->findChild<QComboBox*>(QStringLiteral("formBox"))->isEnabled());
+    EXPECT_EQ(viewer()->windowTitle(), title("item9"));
+
+    // The last entry's data reaches one byte past the end of a cut archive.
+    std::string bytes = demoArchive();
+    bytes.resize(bytes.size() - 1);
+    form->LoadArchive(write("cut.wdg", bytes));
+    ASSERT_NE(form->archive(), nullptr);
+    pressEnter(line("item21"));
+    EXPECT_TRUE(viewer()->showsMessage());
+    EXPECT_EQ(viewer()->message(),
+              QStringLiteral(
+                  "This entry's data lies beyond the end of the archive file, so there is nothing to show."));
+    // The entry before it is whole.
+    pressEnter(line("item18"));
+    EXPECT_FALSE(viewer()->showsMessage());
+}
+
+TEST_F(Preview, WithNoLineThePreviewCommandBeeps)
+{
+    list()->setCurrentItem(nullptr);
+    form->previewCurrentEntry();
+    EXPECT_EQ(prompter.beeps(), 1);
+    EXPECT_EQ(viewer(), nullptr);
+}
+
+namespace {
+
+// An archive's first bytes from memory, then lines of a made-up text up to `size` bytes, counting
+// what is read: a huge entry without the memory to hold it.
+class PatternTail final : public ByteSource
+{
+public:
+    PatternTail(std::string head, std::uint64_t size) : m_head(std::move(head)), m_size(size) {}
+
+    std::uint64_t size() const override { return m_size; }
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const override
+    {
+        std::size_t done = 0;
+        for (; done < length && offset + done < m_size; ++done) {
+            const std::uint64_t at = offset + done;
+            if (at < m_head.size())
+                buffer[done] = m_head[at];
+            else if ((at - m_head.size()) % 64 == 63)
+                buffer[done] = '\n';
+            else
+                buffer[done] = static_cast<char>('a' + (at - m_head.size()) % 64 % 26);
+        }
+        m_read += done;
+        return done;
+    }
+    std::uint64_t bytesRead() const { return m_read; }
+
+private:
+    std::string m_head;
+    std::uint64_t m_size;
+    mutable std::atomic<std::uint64_t> m_read{0};
+};
+
+} // namespace
+
+TEST(PreviewLarge, AHugeEntryIsReadInPieces)
+{
+    constexpr std::uint32_t kSize = 0xC0000000u; // 3 GiB of text
+    ArchiveWriter writer;
+    writer.wdg5(1, "big").list(0x1u, {EntrySpec{0x0E778391u, 0x2u, "abcd", 0, 0, false}});
+    std::string head = writer.build();
+    const std::size_t record = writer.tableOffset() + 12;
+    put32(head, record + 12, kSize);
+    head.resize(head.size() - 4); // the data comes from the pattern
+    auto source = std::make_shared<PatternTail>(head, head.size() + kSize);
+    Catalogues catalogues;
+    LoadOutcome loaded = loadArchive(source, "big.wdg", catalogues, {});
+    ASSERT_EQ(loaded.status, LoadStatus::Loaded) << loaded.error;
+    const std::uint64_t afterLoad = source->bytesRead();
+
+    QWidget owner;
+    PreviewWindow viewer(&owner);
+    viewer.showEntry(*loaded.archive, 0);
+    viewer.show();
+    EXPECT_EQ(viewer.form(), ContentKind::Text);
+    EXPECT_EQ(viewer.forms().image, false);
+    const auto* note = viewer.findChild<QLabel*>(QStringLiteral("note"));
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Only the first 4 MiB of")))
+        << note->text().toStdString();
+    const auto* text = viewer.findChild<QPlainTextEdit*>(QStringLiteral("textView"));
+    EXPECT_EQ(text->toPlainText().size(), 4 * 1024 * 1024);
+    EXPECT_TRUE(text->toPlainText().startsWith(
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk\nabc")));
+
+    viewer.showForm(ContentKind::Hex);
+    auto* hex = viewer.findChild<HexView*>(QStringLiteral("hexView"));
+    EXPECT_EQ(hex->lineCount(), kSize / 16u);
+    hex->verticalScrollBar()->setValue(hex->verticalScrollBar()->maximum());
+    const QStringList lines = hex->visibleLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("BFFFFFF0  "))) << lines.last().toStdString();
+    QApplication::processEvents();
+    // The sample, the first 4 MiB for the text and a few screenfuls of lines: never the whole.
+    EXPECT_LT(source->bytesRead() - afterLoad, 5u * 1024 * 1024);
+}

@@ -1,0 +1,404 @@
+#include "ui/PreviewWindow.h"
+
+#include "archive/ArchiveError.h"
+#include "archive/ArchiveLoader.h"
+#include "imageformats/ImageFormats.h"
+#include "ui/HexView.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tallowmere {
+namespace {
+
+// Small pictures, such as most textures, are enlarged up to this many pixels a side.
+constexpr int kSmallPicture = 256;
+constexpr int kMostZoom = 8;
+
+QString sizeText(std::uint64_t bytes)
+{
+    const QLocale locale;
+    if (bytes < 1024)
+        return PreviewWindow::tr("%1 bytes").arg(locale.toString(static_cast<qulonglong>(bytes)));
+    return PreviewWindow::tr("%1 bytes (%2)")
+        .arg(locale.toString(static_cast<qulonglong>(bytes)),
+             locale.formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeIecFormat));
+}
+
+QString formCaption(ContentKind kind)
+{
+    switch (kind) {
+    case ContentKind::Text:
+        return PreviewWindow::tr("Text");
+    case ContentKind::Image:
+        return PreviewWindow::tr("Image");
+    case ContentKind::Hex:
+        return PreviewWindow::tr("Hex");
+    }
+    return {};
+}
+
+// The bytes as Latin-1 text for reading: line ends of any kind become line feeds, a trailing run
+// of NULs (padding) is dropped, and the few control characters a text may still hold show as
+// replacement characters.
+QString readableText(const QByteArray& bytes)
+{
+    qsizetype length = bytes.size();
+    while (length > 0 && bytes.at(length - 1) == '\0')
+        --length;
+    QString text;
+    text.reserve(length);
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.at(i));
+        if (byte == '\r') {
+            text += QLatin1Char('\n');
+            if (i + 1 < length && bytes.at(i + 1) == '\n')
+                ++i;
+        } else if (byte == '\t' || byte == '\n' || byte >= 0xA0 || (byte >= 0x20 && byte < 0x7F)) {
+            text += QChar(static_cast<char16_t>(byte));
+        } else {
+            text += QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return text;
+}
+
+QToolButton* stepButton(QWidget* parent, const char* name, Qt::ArrowType arrow, const QString& caption,
+                        const QKeySequence& key)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setArrowType(arrow);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setShortcut(key);
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(caption, key.toString(QKeySequence::NativeText)));
+    return button;
+}
+
+} // namespace
+
+PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
+{
+    registerImageFormats();
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(tr("Preview"));
+
+    auto* showAs = new QLabel(tr("Show &as:"), this);
+    formBox = new QComboBox(this);
+    formBox->setObjectName(QStringLiteral("formBox"));
+    // Wide enough for every caption, whichever the first entry offers.
+    formBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    formBox->setMinimumContentsLength(6);
+    showAs->setBuddy(formBox);
+    connect(formBox, &QComboBox::currentIndexChanged, this, &PreviewWindow::formBox_Changed);
+    previousEntry =
+        stepButton(this, "previousEntry", Qt::UpArrow, tr("Previous"), QKeySequence(Qt::ALT | Qt::Key_Up));
+    connect(previousEntry, &QToolButton::clicked, this, [this] { emit stepRequested(-1); });
+    nextEntry =
+        stepButton(this, "nextEntry", Qt::DownArrow, tr("Next"), QKeySequence(Qt::ALT | Qt::Key_Down));
+    connect(nextEntry, &QToolButton::clicked, this, [this] { emit stepRequested(1); });
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(showAs);
+    bar->addWidget(formBox);
+    bar->addStretch(1);
+    bar->addWidget(previousEntry);
+    bar->addWidget(nextEntry);
+
+    textView = new QPlainTextEdit(this);
+    textView->setObjectName(QStringLiteral("textView"));
+    textView->setReadOnly(true);
+    textView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    imageView = new QScrollArea(this);
+    imageView->setObjectName(QStringLiteral("imageView"));
+    imageView->setAlignment(Qt::AlignCenter);
+    imageView->setBackgroundRole(QPalette::Dark);
+    imageLabel = new QLabel;
+    imageLabel->setObjectName(QStringLiteral("imageLabel"));
+    imageView->setWidget(imageLabel);
+
+    hexView = new HexView(this);
+    hexView->setObjectName(QStringLiteral("hexView"));
+
+    messageLabel = new QLabel(this);
+    messageLabel->setObjectName(QStringLiteral("message"));
+    messageLabel->setAlignment(Qt::AlignCenter);
+    messageLabel->setWordWrap(true);
+
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    for (QWidget* page : std::initializer_list<QWidget*>{textView, imageView, hexView, messageLabel})
+        pages->addWidget(page);
+
+    note = new QLabel(this);
+    note->setObjectName(QStringLiteral("note"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(pages, 1);
+    layout->addWidget(note);
+
+    resize(720, 520);
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::setStepsEnabled(bool previous, bool next)
+{
+    previousEntry->setEnabled(previous);
+    nextEntry->setEnabled(next);
+}
+
+bool PreviewWindow::showsMessage() const
+{
+    return pages->currentWidget() == messageLabel;
+}
+
+QString PreviewWindow::message() const
+{
+    return showsMessage() ? messageLabel->text() : QString();
+}
+
+void PreviewWindow::release()
+{
+    m_row = -1;
+    m_source.reset();
+    m_offset = 0;
+    m_size = 0;
+    m_data.clear();
+    m_image = QImage();
+    m_imageFormat.clear();
+    m_forms = ContentForms();
+    textView->clear();
+    imageLabel->clear();
+    hexView->clear();
+}
+
+void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
+{
+    release();
+    if (row < 0 || row >= archive.entries.count() || !archive.source)
+        return;
+    const Entry& entry = archive.entries[row];
+    m_row = row;
+    setWindowTitle(QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())) +
+                   QStringLiteral(" - Preview"));
+
+    switch (entryData(entry, archive.source->size())) {
+    case EntryData::PassThrough:
+        showMessage(tr("This is a pass-through entry: it has no data in this archive."));
+        return;
+    case EntryData::BeyondEnd:
+        showMessage(tr("This entry's data lies beyond the end of the archive file, so there is nothing "
+                       "to show."));
+        return;
+    case EntryData::InArchive:
+        break;
+    }
+    m_source = archive.source;
+    m_offset = static_cast<std::uint64_t>(entry.dataOffset);
+    m_size = entry.size;
+
+    QByteArray sample;
+    try {
+        if (m_size <= kWholeLimit) {
+            m_data = readData(0, m_size);
+            sample = m_data.left(static_cast<qsizetype>(kContentSampleSize));
+        } else {
+            sample = readData(0, kContentSampleSize);
+        }
+    } catch (const ArchiveError& error) {
+        m_source.reset();
+        showMessage(tr("This entry's data could not be read: %1").arg(QString::fromLocal8Bit(error.what())));
+        return;
+    }
+    if (m_size <= kWholeLimit && static_cast<std::uint64_t>(m_data.size()) < m_size) {
+        m_source.reset();
+        showMessage(tr("The archive file ends before this entry's data does."));
+        return;
+    }
+    if (m_size <= kWholeLimit && !m_data.isEmpty()) {
+        QBuffer buffer(&m_data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        m_imageFormat = reader.format();
+        m_image = reader.read();
+    }
+
+    m_forms = contentForms(std::string_view(sample.constData(), static_cast<std::size_t>(sample.size())),
+                           !m_image.isNull());
+    fillFormBox();
+    showForm(m_formChosen && m_forms.allows(m_chosenForm) ? m_chosenForm : m_forms.preferred);
+}
+
+void PreviewWindow::fillFormBox()
+{
+    m_filling = true;
+    formBox->clear();
+    for (const ContentKind kind : {ContentKind::Text, ContentKind::Image, ContentKind::Hex}) {
+        if (m_forms.allows(kind))
+            formBox->addItem(formCaption(kind), static_cast<int>(kind));
+    }
+    formBox->setEnabled(formBox->count() > 1);
+    m_filling = false;
+}
+
+void PreviewWindow::formBox_Changed(int index)
+{
+    if (m_filling || index < 0)
+        return;
+    const auto kind = static_cast<ContentKind>(formBox->itemData(index).toInt());
+    m_formChosen = true;
+    m_chosenForm = kind;
+    showForm(kind);
+}
+
+void PreviewWindow::showForm(ContentKind kind)
+{
+    if (m_row < 0 || !m_source || !m_forms.allows(kind))
+        return;
+    m_form = kind;
+    m_filling = true;
+    formBox->setCurrentIndex(formBox->findData(static_cast<int>(kind)));
+    m_filling = false;
+    switch (kind) {
+    case ContentKind::Text:
+        showText();
+        break;
+    case ContentKind::Image:
+        showImage();
+        break;
+    case ContentKind::Hex:
+        showHex();
+        break;
+    }
+}
+
+void PreviewWindow::showMessage(const QString& text)
+{
+    m_forms = ContentForms();
+    m_forms.hex = false;
+    formBox->clear();
+    formBox->setEnabled(false);
+    messageLabel->setText(text);
+    note->clear();
+    pages->setCurrentWidget(messageLabel);
+}
+
+void PreviewWindow::showText()
+{
+    if (m_size <= kWholeLimit) {
+        textView->setPlainText(readableText(m_data));
+        note->setText(sizeText(m_size));
+    } else {
+        QByteArray start;
+        try {
+            start = readData(0, kWholeLimit);
+        } catch (const ArchiveError& error) {
+            showMessage(
+                tr("This entry's data could not be read: %1").arg(QString::fromLocal8Bit(error.what())));
+            return;
+        }
+        textView->setPlainText(readableText(start));
+        const QLocale locale;
+        note->setText(tr("Only the first %1 of %2 are shown.")
+                          .arg(locale.formattedDataSize(static_cast<qint64>(kWholeLimit), 0,
+                                                        QLocale::DataSizeIecFormat),
+                               sizeText(m_size)));
+    }
+    pages->setCurrentWidget(textView);
+}
+
+void PreviewWindow::showImage()
+{
+    const int side = std::max(m_image.width(), m_image.height());
+    const int zoom = std::clamp(kSmallPicture / std::max(1, side), 1, kMostZoom);
+    QPixmap pixmap = QPixmap::fromImage(m_image);
+    if (zoom > 1)
+        pixmap = pixmap.scaled(m_image.size() * zoom, Qt::KeepAspectRatio, Qt::FastTransformation);
+    imageLabel->setPixmap(pixmap);
+    imageLabel->resize(pixmap.size());
+    QString text = tr("%1 × %2 pixels, %3, %4")
+                       .arg(m_image.width())
+                       .arg(m_image.height())
+                       .arg(QString::fromLatin1(m_imageFormat.toUpper()), sizeText(m_size));
+    if (zoom > 1)
+        text += tr(", shown at %1%").arg(zoom * 100);
+    note->setText(text);
+    pages->setCurrentWidget(imageView);
+}
+
+void PreviewWindow::showHex()
+{
+    if (m_size <= kWholeLimit) {
+        const QByteArray bytes = m_data;
+        hexView->setData(
+            [bytes](std::uint64_t offset, char* buffer, std::size_t length) -> std::size_t {
+                if (offset >= static_cast<std::uint64_t>(bytes.size()))
+                    return 0;
+                const auto count =
+                    std::min<std::uint64_t>(length, static_cast<std::uint64_t>(bytes.size()) - offset);
+                std::copy_n(bytes.constData() + offset, count, buffer);
+                return static_cast<std::size_t>(count);
+            },
+            m_size);
+    } else {
+        std::shared_ptr<const ByteSource> source = m_source;
+        const std::uint64_t base = m_offset;
+        const std::uint64_t size = m_size;
+        hexView->setData(
+            [source, base, size](std::uint64_t offset, char* buffer, std::size_t length) -> std::size_t {
+                if (offset >= size)
+                    return 0;
+                const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(length, size - offset));
+                return source->readAt(base + offset, buffer, count);
+            },
+            m_size);
+    }
+    note->setText(sizeText(m_size));
+    pages->setCurrentWidget(hexView);
+}
+
+QByteArray PreviewWindow::readData(std::uint64_t offset, std::uint64_t length) const
+{
+    length = std::min(length, m_size - std::min(offset, m_size));
+    QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
+    const std::size_t got =
+        length == 0 ? 0 : m_source->readAt(m_offset + offset, bytes.data(), static_cast<std::size_t>(length));
+    bytes.resize(static_cast<qsizetype>(got));
+    return bytes;
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event)
+{
+    release();
+    QWidget::closeEvent(event);
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace tallowmere

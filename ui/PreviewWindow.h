@@ -1,0 +1,100 @@
+#pragma once
+
+#include "archive/ContentKind.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+namespace tallowmere {
+
+class ByteSource;
+class HexView;
+struct LoadedArchive;
+
+// The viewer of one entry's data, as text, as a picture or as bytes, whichever the data allows.
+// A modeless window of its owner, reused for every entry the user looks at: Previous and Next
+// (Alt+Up, Alt+Down) ask the owner for the line above or below.
+//
+// Entries up to kWholeLimit bytes are read whole; larger ones are read in pieces: the first
+// kContentSampleSize bytes decide the kind, the text form shows the first kWholeLimit bytes, and
+// the hex form reads the lines in view.
+class PreviewWindow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::uint64_t kWholeLimit = 4 * 1024 * 1024;
+
+    explicit PreviewWindow(QWidget* owner);
+    ~PreviewWindow() override;
+
+    // Shows row `row` of `archive`. The window keeps the archive's data source until it is
+    // closed or shows another entry.
+    void showEntry(const LoadedArchive& archive, int row);
+    void setStepsEnabled(bool previous, bool next);
+
+    int row() const { return m_row; }
+    const ContentForms& forms() const { return m_forms; }
+    ContentKind form() const { return m_form; }
+    // Whether the window shows a message in place of data.
+    bool showsMessage() const;
+    QString message() const;
+
+    // Shows the data in this form, when the entry allows it.
+    void showForm(ContentKind kind);
+
+signals:
+    void stepRequested(int delta);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void release();
+    void showMessage(const QString& text);
+    void fillFormBox();
+    void formBox_Changed(int index);
+    void showText();
+    void showImage();
+    void showHex();
+    QByteArray readData(std::uint64_t offset, std::uint64_t length) const;
+
+    int m_row = -1;
+    std::shared_ptr<const ByteSource> m_source;
+    std::uint64_t m_offset = 0;
+    std::uint64_t m_size = 0;
+    QByteArray m_data; // the whole entry when it is at most kWholeLimit bytes
+    QImage m_image;
+    QByteArray m_imageFormat;
+    ContentForms m_forms;
+    ContentKind m_form = ContentKind::Hex;
+    // The form the user chose last; kept for the next entries that allow it.
+    bool m_formChosen = false;
+    ContentKind m_chosenForm = ContentKind::Hex;
+    bool m_filling = false;
+
+    QComboBox* formBox = nullptr;
+    QToolButton* previousEntry = nullptr;
+    QToolButton* nextEntry = nullptr;
+    QStackedWidget* pages = nullptr;
+    QPlainTextEdit* textView = nullptr;
+    QScrollArea* imageView = nullptr;
+    QLabel* imageLabel = nullptr;
+    HexView* hexView = nullptr;
+    QLabel* messageLabel = nullptr;
+    QLabel* note = nullptr;
+};
+
+} // namespace tallowmere
