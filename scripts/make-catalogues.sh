@@ -16,7 +16,7 @@ for tool in apt-get dpkg-deb unzip; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -ne 0 ]; then
-    echo "make-catalogues: missing ${missing[*]} (Debian: apt-get install ${missing[*]/apt-get/apt})" >&2
+    echo "make-catalogues: missing ${missing[*]} (Debian packages apt, dpkg, unzip)" >&2
     exit 1
 fi
 if [ ! -x "$cli" ]; then
