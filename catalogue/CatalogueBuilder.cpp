@@ -171,6 +171,10 @@ bool findResourceLists(const std::vector<std::string>& sources, std::vector<Reso
             error = "Cannot search " + source + ": " + code.message();
             return false;
         }
+        if (found.empty()) {
+            error = "No resource lists (.wrf files) in " + source;
+            return false;
+        }
         std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
             return a.generic_string() < b.generic_string();
         });

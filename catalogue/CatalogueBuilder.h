@@ -90,7 +90,8 @@ struct ResourceListSource
 // the file system. A list found in a folder gets the folder it lies in relative to that source
 // ("wrf\cam1"); a list named directly gets the folder part of the path as written, or none when
 // that path is absolute or climbs with "..". Returns false with `error` set when a source is
-// missing or can't be searched.
+// missing or can't be searched, or is a folder without a resource list (most likely the wrong one:
+// its empty catalogue would replace a good one).
 bool findResourceLists(const std::vector<std::string>& sources, std::vector<ResourceListSource>& lists,
                        std::string& error);
 

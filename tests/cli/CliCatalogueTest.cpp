@@ -131,6 +131,12 @@ TEST_F(CliCatalogue, ErrorsNameTheFileAndLineAndWriteNothing)
     EXPECT_EQ(r.err, comma + ":2: the name \"a,b.txt\" holds a comma, which a catalogue line can't carry\n");
     EXPECT_EQ(r.out, "");
 
+    dir.write("nolists/readme.txt", "");
+    r = runCli({"catalogue", "--output", output, dir.file("nolists")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "No resource lists (.wrf files) in " + dir.file("nolists") + "\n");
+    EXPECT_EQ(readFile(output), "old\n");
+
     r = runCli({"catalogue", dir.file("missing")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Cannot find " + dir.file("missing") + ": No such file or directory\n");
