@@ -22,6 +22,7 @@ struct Entry
     std::uint8_t softwareFlag = 0;
     std::uint8_t texturePage = 0;
     std::string resourceList; // name of the resource list holding the entry
+    bool catalogued = false;  // the name came from the name catalogue
 };
 
 // The entry table: rows in load order, at most 5001 of them. The row index is the entry's

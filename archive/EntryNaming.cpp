@@ -56,6 +56,7 @@ void nameEntry(Entry& entry, std::uint32_t typeHash, BlockCache& data, NamingCou
         entry.type = (*row)[2];
         entry.directory = (*row)[3];
         entry.mapFile = false;
+        entry.catalogued = true;
         return;
     }
 

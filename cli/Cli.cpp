@@ -22,6 +22,8 @@ constexpr char kUsageText[] =
     "  tallowmere-cli extract [--no-map] [--duplicates] [--passthru] [--dirs] [--rows LIST]\n"
     "                         [--on-error abort|skip] ARCHIVE DEST\n"
     "  tallowmere-cli gen     LISTING OUTPUT\n"
+    "  tallowmere-cli hash    [--type] TEXT...\n"
+    "  tallowmere-cli catalogue [--types] [--output FILE] [--force] SOURCE...\n"
     "\n"
     "Common options:\n"
     "  --catalogues DIR  folder holding Files.txt and Types.txt (default: the program's folder)\n"
@@ -36,7 +38,16 @@ constexpr char kUsageText[] =
     "(--on-error skip, the default) or ends the run (--on-error abort); either way the exit\n"
     "status is 1 unless every file was written.\n"
     "\n"
+    "hash prints each TEXT's catalogue key, a tab and the TEXT: the game's hash of a file name\n"
+    "(letters in either case hash alike), or with --type of a type name. catalogue reads\n"
+    "resource lists (.wrf files, or folders searched for them) and writes Files.txt lines, or\n"
+    "with --types Types.txt lines, to standard output or FILE (replaced only once complete).\n"
+    "It fails when lines would lie past the catalogue's searchable rows (5000 names, 50 types)\n"
+    "unless --force is given.\n"
+    "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
+
+constexpr int kOneOrMore = -1; // a command taking any number of arguments but none
 
 struct CommandInfo
 {
@@ -64,6 +75,8 @@ const std::vector<CommandInfo>& commands()
          {"--catalogues", "--rows", "--on-error"},
          extractCommand},
         {"gen", 2, {}, {}, genCommand},
+        {"hash", kOneOrMore, {"--type"}, {}, hashCommand},
+        {"catalogue", kOneOrMore, {"--types", "--force"}, {"--output"}, catalogueCommand},
     };
     return table;
 }
@@ -119,7 +132,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             return usageError(err, "unknown option " + arg + " for '" + call.command + "'");
         }
     }
-    if (static_cast<int>(call.positionals.size()) != info->positionals)
+    if (info->positionals == kOneOrMore && call.positionals.empty())
+        return usageError(err, "'" + call.command + "' takes one or more arguments");
+    if (info->positionals != kOneOrMore && static_cast<int>(call.positionals.size()) != info->positionals)
         return usageError(err, "'" + call.command + "' takes " + std::to_string(info->positionals) +
                                    " argument" + (info->positionals == 1 ? "" : "s"));
     return info->run(call);

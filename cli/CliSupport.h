@@ -52,5 +52,7 @@ int entryCommand(const Invocation& call);
 int catCommand(const Invocation& call);
 int extractCommand(const Invocation& call);
 int genCommand(const Invocation& call);
+int hashCommand(const Invocation& call);
+int catalogueCommand(const Invocation& call);
 
 } // namespace tallowmere::cli

@@ -16,6 +16,15 @@ void writeJsonArray(std::ostream& out, const std::vector<std::string>& texts)
     out << "]";
 }
 
+// Entries named by the catalogue or by a content tag: how well the catalogues cover the archive.
+int namedEntries(const Entries& entries)
+{
+    int named = 0;
+    for (const Entry& entry : entries)
+        named += entry.catalogued || entry.mapFile ? 1 : 0;
+    return named;
+}
+
 } // namespace
 
 int listCommand(const Invocation& call)
@@ -56,7 +65,8 @@ int headerCommand(const Invocation& call)
         writeJsonArray(out, header.required);
         out << ",\"wrf\":";
         writeJsonArray(out, header.resourceLists);
-        out << ",\"entryCount\":" << archive->entries.count() << "}\n";
+        out << ",\"entryCount\":" << archive->entries.count()
+            << ",\"named\":" << namedEntries(archive->entries) << "}\n";
     } else {
         out << "Version:       WDG" << header.version << "\n"
             << "Internal ID:   " << latin1ToUtf8(header.internalId) << "\n"
@@ -68,6 +78,8 @@ int headerCommand(const Invocation& call)
         for (const std::string& line : header.resourceLists)
             out << "  " << latin1ToUtf8(line) << "\n";
         out << "Entries:       " << archive->entries.count() << "\n";
+        out << "Named:         " << namedEntries(archive->entries) << " of " << archive->entries.count()
+            << "\n";
     }
     return out ? kSuccess : kFailure;
 }

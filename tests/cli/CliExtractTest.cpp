@@ -48,19 +48,19 @@ TEST_F(CliExtract, AllListedFilesWithAndWithoutSubFolders)
     EXPECT_EQ(r.out, "19 of 19 files written to " + dest + "\n");
     const std::set<std::string> flat = tree(dest);
     EXPECT_EQ(flat.size(), 18u) << "the Feat.bjo of Map1 and Map2 share a name: the later one replaces";
-    EXPECT_TRUE(flat.count("body1.pie"));
+    EXPECT_TRUE(flat.count("icevan.pie"));
     EXPECT_EQ(readFile(dest + "/Feat.bjo"), "feat" + std::string(28, '\x08'));
     EXPECT_FALSE(flat.count("$7E57A11")) << "pass-through";
-    EXPECT_EQ(readFile(dest + "/weapons.txt"), "WeaponName,Damage,Range\nMG1Mk1,10,896\nCannon1Mk1,45,1088\n")
-        << "the duplicate second weapons.txt is not listed, so not written";
+    EXPECT_EQ(readFile(dest + "/weapons.json"), "{\"MG1Mk1\": {\"damage\": 10, \"longRange\": 896}}\n")
+        << "the duplicate second weapons.json is not listed, so not written";
 
     fs::remove_all(dest);
     fs::create_directory(dest);
     r = runCli({"extract", "--dirs", "--no-map", demo, dest});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::set<std::string> nested = tree(dest);
-    EXPECT_TRUE(nested.count("components/bodies/body1.pie"));
-    EXPECT_TRUE(nested.count("audio/sfx/explode.wav"));
+    EXPECT_TRUE(nested.count("components/bodies/icevan.pie"));
+    EXPECT_TRUE(nested.count("audio/sfx/explons/lrgexpl.ogg"));
     EXPECT_FALSE(nested.count("Map1/Game.map")) << "map files filtered out";
     EXPECT_EQ(nested.size(), 10u);
 }
@@ -69,7 +69,7 @@ TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
 {
     CliResult r = runCli({"extract", "--rows", "0,5", demo, dest});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(tree(dest), (std::set<std::string>{"body1.pie", "briefing.txt"}));
+    EXPECT_EQ(tree(dest), (std::set<std::string>{"icevan.pie", "brief1a.txt"}));
 
     struct Case
     {
@@ -129,7 +129,7 @@ TEST_F(CliExtract, TheCurrentFolderIsADestination)
     const CliResult r = runCli({"extract", "--rows", "5", demo, "."});
     fs::current_path(before);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(tree(dest), std::set<std::string>{"briefing.txt"});
+    EXPECT_EQ(tree(dest), std::set<std::string>{"brief1a.txt"});
 }
 
 TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
@@ -148,7 +148,7 @@ TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
     };
     for (const Case& c : cases) {
         fs::remove_all(dest);
-        fs::create_directories(dest + "/body1.pie/occupied"); // row 0's output path is a folder
+        fs::create_directories(dest + "/icevan.pie/occupied"); // row 0's output path is a folder
         std::vector<std::string> args = {"extract"};
         args.insert(args.end(), c.policy.begin(), c.policy.end());
         args.push_back(demo);
@@ -157,13 +157,13 @@ TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(
             r.err.find("Couldn't access the file. " + dest +
-                       "/body1.pie\n\nMake sure you're not trying to overwrite a write-protected file."),
+                       "/icevan.pie\n\nMake sure you're not trying to overwrite a write-protected file."),
             std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos);
         EXPECT_EQ(r.out.rfind(c.summary, 0), 0u) << r.out;
-        EXPECT_EQ(fs::exists(dest + "/weapons.txt"), c.laterFilesWritten);
-        EXPECT_TRUE(fs::is_directory(dest + "/body1.pie/occupied"));
+        EXPECT_EQ(fs::exists(dest + "/weapons.json"), c.laterFilesWritten);
+        EXPECT_TRUE(fs::is_directory(dest + "/icevan.pie/occupied"));
     }
 }
 

@@ -33,16 +33,16 @@ TEST_F(CliRead, ListShowsTheWindowsDefaultFilters)
     const CliResult r = runCli({"list", demo});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("item0\tbody1.pie\tIMD\tcomponents\\bodies\n"), std::string::npos);
-    EXPECT_NE(r.out.find("item6\t$BAD1DEA.slo\tSCRIPT\t\n"), std::string::npos);
+    EXPECT_NE(r.out.find("item0\ticevan.pie\tIMD\tcomponents\\bodies\n"), std::string::npos);
+    EXPECT_NE(r.out.find("item6\t$BAD1DEA.js\tJAVASCRIPT\t\n"), std::string::npos);
     EXPECT_NE(r.out.find("\tGame.map\tMISCDATA\tMap1\n"), std::string::npos);
     EXPECT_NE(r.out.find("\t(2) $10000009.gam\tMISCDATA\t\n"), std::string::npos);
     EXPECT_EQ(r.out.find("item9\t"), std::string::npos) << "pass-through hidden";
-    EXPECT_EQ(r.out.find("item19\t"), std::string::npos) << "duplicate weapons.txt hidden";
+    EXPECT_EQ(r.out.find("item19\t"), std::string::npos) << "duplicate weapons.json hidden";
 
     const CliResult all = runCli({"list", "--duplicates", "--passthru", "--no-map", demo});
     EXPECT_NE(all.out.find("item9\t$7E57A11\tMISCDATA\t\n"), std::string::npos);
-    EXPECT_NE(all.out.find("item19\tweapons.txt"), std::string::npos);
+    EXPECT_NE(all.out.find("item19\tweapons.json"), std::string::npos);
     EXPECT_EQ(all.out.find("Game.map"), std::string::npos);
 }
 
@@ -53,9 +53,9 @@ TEST_F(CliRead, ListJson)
     EXPECT_EQ(
         r.out,
         "[\n"
-        " {\"row\":0,\"key\":\"item0\",\"file\":\"briefing.txt\",\"type\":\"STRRES\",\"directory\":\"\","
+        " {\"row\":0,\"key\":\"item0\",\"file\":\"brief1a.txt\",\"type\":\"SMSG\",\"directory\":\"messages\","
         "\"bold\":true},\n"
-        " {\"row\":1,\"key\":\"item1\",\"file\":\"body1.pie\",\"type\":\"IMD\",\"directory\":"
+        " {\"row\":1,\"key\":\"item1\",\"file\":\"icevan.pie\",\"type\":\"IMD\",\"directory\":"
         "\"components\\\\bodies\",\"bold\":true},\n"
         " {\"row\":2,\"key\":\"item2\",\"file\":\"Game.map\",\"type\":\"MISCDATA\",\"directory\":\"Map1\","
         "\"bold\":true}\n"
@@ -68,12 +68,22 @@ TEST_F(CliRead, Header)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
-              "\"(1) warzone\"],\"wrf\":[\"base.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\"],"
-              "\"entryCount\":22}\n");
+              "\"(1) warzone\"],\"wrf\":[\"basic.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\"],"
+              "\"entryCount\":22,\"named\":16}\n")
+        << "named: 7 by the catalogue, 9 by a content tag (the .gam ones too)";
     r = runCli({"header", demo4});
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Internal name: warzone\n"), std::string::npos);
     EXPECT_NE(r.out.find("  cam1.wrf (3)\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Entries:       3\nNamed:         3 of 3\n"), std::string::npos) << r.out;
+
+    TempDir empty;
+    empty.write("Files.txt", "");
+    r = runCli({"header", "--catalogues", empty.path(), demo});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Entries:       22\nNamed:         9 of 22\n"), std::string::npos)
+        << "without catalogue names only the tagged entries are named\n"
+        << r.out;
 }
 
 TEST_F(CliRead, EntryAndCat)
@@ -81,7 +91,7 @@ TEST_F(CliRead, EntryAndCat)
     CliResult r = runCli({"entry", demo, "8"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "File info for $DEADBEEF\n\nHex filename: DEADBEEF\nSize in bytes: 31\n"
-                     "Contained in wrf: base.wrf\nSoftware flag: \nTexture page: 254\n");
+                     "Contained in wrf: basic.wrf\nSoftware flag: \nTexture page: 254\n");
 
     r = runCli({"cat", demo, "7"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -137,7 +147,7 @@ TEST_F(CliRead, MissingCataloguesAreReportedAndEntriesGetDollarNames)
     const CliResult r = runCli({"list", "--catalogues", dir.path(), demo4});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Error loading " + dir.path() + "/Files.txt\n");
-    EXPECT_NE(r.out.find("item0\t$92A3B4C5\tMISCDATA\t\n"), std::string::npos);
+    EXPECT_NE(r.out.find("item0\t$7175444\tMISCDATA\t\n"), std::string::npos);
 }
 
 TEST_F(CliRead, UsageErrors)

@@ -1,16 +1,27 @@
 #include "tests/support/DemoArchives.h"
 
+#include "archive/GameHash.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/PcxWriter.h"
+
+#include <sstream>
 
 namespace tallowmere::testing {
 namespace {
 
 constexpr std::uint32_t kMisc = 0x0E778391u;
-constexpr std::uint32_t kImd = 0x02FA8C31u;
-constexpr std::uint32_t kWav = 0x00A1B2C3u;
-constexpr std::uint32_t kTexpage = 0x09D0E1F2u;
-constexpr std::uint32_t kScript = 0x05C1E7A0u;
+
+// The demo's names and types are the game's own, hashed as the game hashes them, so the catalogues
+// built from the game's resource lists name them.
+std::uint32_t named(const char* fileName)
+{
+    return fileNameHash(fileName);
+}
+
+std::uint32_t typed(const char* typeName)
+{
+    return typeNameHash(typeName);
+}
 
 EntrySpec file(std::uint32_t type, std::uint32_t name, std::string data, std::uint8_t flag = 0,
                std::uint8_t page = 255)
@@ -50,15 +61,18 @@ std::string demoArchive()
     ArchiveWriter writer;
     writer.wdg5(12, "demo").required(3, "mp").required(1, "warzone");
     writer.list(
-        0x5E6F7081u, // base.wrf
+        named("basic.wrf"),
         {
-            file(kImd, 0x1A2B3C4Du, "PIE 2\nTYPE 200\nTEXTURE 0 page-9.pcx 256 256\nLEVELS 1\n", 2, 9),
-            file(kMisc, 0x2B3C4D5Eu, "WeaponName,Damage,Range\nMG1Mk1,10,896\nCannon1Mk1,45,1088\n"),
-            file(kMisc, 0x3C4D5E6Fu, "STR_DEMO \"Tallowmere demo\"\nSTR_HELLO \"Hello, commander\"\n"),
-            file(kWav, 0x4D5E6F70u, "RIFF" + std::string(4, '\0') + "WAVEfmt " + std::string(64, '\x80'), 1),
-            file(kTexpage, 0x8192B3C4u, texturePageData(), 0, 9),
-            file(kMisc, 0x92A3B4C5u, "Commander, the demo archive is ready.\n"),
-            file(kScript, 0x0BAD1DEAu, "// a script with no catalogue name\nevent start { }\n", 1),
+            file(typed("IMD"), named("icevan.pie"),
+                 "PIE 2\nTYPE 200\nTEXTURE 0 page-80-water-1.png 256 256\nLEVELS 1\n", 2, 9),
+            file(kMisc, named("weapons.json"), "{\"MG1Mk1\": {\"damage\": 10, \"longRange\": 896}}\n"),
+            file(kMisc, named("names.txt"), "STR_DEMO \"Tallowmere demo\"\nSTR_HELLO \"Hello, commander\"\n"),
+            file(typed("WAV"), named("lrgexpl.ogg"),
+                 "OggS" + std::string(24, '\0') + "\x01vorbis" + std::string(64, '\x80'), 1),
+            file(typed("TEXPAGE"), named("page-80-water-1.png"), texturePageData(), 0, 9),
+            file(kMisc, named("brief1a.txt"), "Commander, the demo archive is ready.\n"),
+            file(typed("JAVASCRIPT"), 0x0BAD1DEAu,
+                 "// a script with no catalogue name\nfunction eventStart() {}\n", 1),
             file(kMisc, 0x00C0FFEEu, "unnamed miscellaneous data"),
             file(0x00001234u, 0xDEADBEEFu, "unnamed data of an unknown type", 3, 254),
             passThrough,
@@ -74,8 +88,8 @@ std::string demoArchive()
                     file(kMisc, 0x10000007u, "game" + repeat("\x07", 28)),
                     file(kMisc, 0x10000008u, "feat" + repeat("\x08", 28)),
                     file(kMisc, 0x10000009u, "game" + repeat("\x09", 28)),
-                    file(kMisc, 0x2B3C4D5Eu, "WeaponName,Damage\nMG2Mk1,14\n"), // weapons.txt again
-                    file(kMisc, 0x00C0FFEEu, "more unnamed data"),              // $C0FFEE again
+                    file(kMisc, named("weapons.json"), "{\"MG2Mk1\": {\"damage\": 14}}\n"), // again
+                    file(kMisc, 0x00C0FFEEu, "more unnamed data"),                          // $C0FFEE again
                     file(kMisc, 0x1000000Au, "FEAT is not a tag in capitals"),
                 });
     writer.list(0x0A11CE37u); // an empty resource list: $A11CE37
@@ -86,13 +100,44 @@ std::string demoArchive4()
 {
     ArchiveWriter writer;
     writer.wdg4();
-    writer.list(0x6F708192u, // cam1.wrf
-                {
-                    file(kMisc, 0x92A3B4C5u, "An old WDG4 briefing.\n"),
-                    file(kImd, 0x1A2B3C4Du, "PIE 2\nTYPE 200\n", 1, 0),
-                    file(kMisc, 0x30000001u, "map " + repeat("\x01", 12)),
-                });
+    writer.list(named("cam1.wrf"), {
+                                       file(kMisc, named("brief1a.txt"), "An old WDG4 briefing.\n"),
+                                       file(typed("IMD"), named("icevan.pie"), "PIE 2\nTYPE 200\n", 1, 0),
+                                       file(kMisc, 0x30000001u, "map " + repeat("\x01", 12)),
+                                   });
     return writer.build();
+}
+
+std::string demoFilesTxt()
+{
+    static const char* const lines[][4] = {
+        {"basic.wrf", "WRF", "wrf"},
+        {"icevan.pie", "IMD", "components\\bodies"},
+        {"weapons.json", "SWEAPON", "stats"},
+        {"names.txt", "STR_RES", "messages\\strings"},
+        {"lrgexpl.ogg", "WAV", "audio\\sfx\\explons"},
+        {"page-80-water-1.png", "TEXPAGE", "texpages"},
+        {"brief1a.txt", "SMSG", "messages"},
+        {"cam1.wrf", "WRF", "wrf"},
+    };
+    std::ostringstream text;
+    for (const auto& line : lines)
+        text << std::hex << named(line[0]) << ',' << line[0] << ',' << line[1] << ',' << line[2] << '\n';
+    return text.str();
+}
+
+std::string demoTypesTxt()
+{
+    static const char* const lines[][2] = {
+        {"IMD", "pie"},
+        {"WAV", "ogg"},
+        {"TEXPAGE", "png"},
+        {"JAVASCRIPT", "js"},
+    };
+    std::ostringstream text;
+    for (const auto& line : lines)
+        text << line[0] << ',' << std::hex << typed(line[0]) << ',' << line[1] << '\n';
+    return text.str();
 }
 
 } // namespace tallowmere::testing

@@ -47,7 +47,7 @@ TEST_F(ExtractCommand, AllListedFilesIntoSubFolders)
 
     namespace fs = std::filesystem;
     const fs::path root = destination.path();
-    EXPECT_EQ(readFile((root / "components" / "bodies" / "body1.pie").string()).substr(0, 6), "PIE 2\n");
+    EXPECT_EQ(readFile((root / "components" / "bodies" / "icevan.pie").string()).substr(0, 6), "PIE 2\n");
     EXPECT_TRUE(fs::exists(root / "Map1" / "Game.map"));
     EXPECT_TRUE(fs::exists(root / "Map2" / "Feat.bjo"));
     EXPECT_EQ(readFile((root / "$C0FFEE").string()), "unnamed miscellaneous data")
@@ -62,13 +62,13 @@ TEST_F(ExtractCommand, SelectedLinesOnlyAndTheDialogIsKeptWhileHidden)
 {
     TempDir destination;
     form->LoadArchive(demoPath());
-    list()->topLevelItem(1)->setSelected(true); // weapons.txt
+    list()->topLevelItem(1)->setSelected(true); // weapons.json
     answerDialog(*form, QString::fromStdString(destination.path()), false, false);
     action("arcExtract")->trigger();
     std::vector<std::string> written;
     for (const auto& file : std::filesystem::directory_iterator(destination.path()))
         written.push_back(file.path().filename().string());
-    EXPECT_EQ(written, std::vector<std::string>{"weapons.txt"});
+    EXPECT_EQ(written, std::vector<std::string>{"weapons.json"});
 
     frmExtract* first = form->findChild<frmExtract*>();
     answerDialog(*form, QString::fromStdString(destination.path()), false, false);

@@ -70,10 +70,10 @@ TEST_F(Archives, LoadShowsTheArchiveAndTheClosedStateComesBack)
     EXPECT_EQ(required->item(0)->text(), QStringLiteral("(3) mp"));
     auto* wrf = child<QListWidget>("lstWrf");
     ASSERT_EQ(wrf->count(), 3);
-    EXPECT_EQ(wrf->item(0)->text(), QStringLiteral("base.wrf (10)"));
+    EXPECT_EQ(wrf->item(0)->text(), QStringLiteral("basic.wrf (10)"));
     EXPECT_EQ(wrf->item(2)->text(), QStringLiteral("$A11CE37 (0)"));
     const QTreeWidgetItem* first = list()->topLevelItem(0);
-    EXPECT_EQ(first->text(0), QStringLiteral("body1.pie"));
+    EXPECT_EQ(first->text(0), QStringLiteral("icevan.pie"));
     EXPECT_EQ(first->text(1), QStringLiteral("IMD"));
     EXPECT_EQ(first->text(2), QStringLiteral("components\\bodies"));
     EXPECT_TRUE(list()->selectedItems().isEmpty());
@@ -116,7 +116,7 @@ TEST_F(Archives, FiltersAndBoldThroughTheList)
     action("viewPassthru")->trigger();
     EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
                             "item13 item14 item15 item16 item17 item18 item19 item20 item21");
-    EXPECT_EQ(list()->topLevelItem(18)->text(0), QStringLiteral("weapons.txt")); // item19
+    EXPECT_EQ(list()->topLevelItem(18)->text(0), QStringLiteral("weapons.json")); // item19
 
     action("viewDuplicate")->trigger();
     action("viewMap")->trigger();
@@ -374,7 +374,7 @@ TEST_F(Archives, EntryInformationOfTheFocusedLine)
     const auto messages = prompter.promptsOf(Kind::Message);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("File info for $DEADBEEF\r\rHex filename: DEADBEEF\r"
-                                               "Size in bytes: 31\rContained in wrf: base.wrf\r"
+                                               "Size in bytes: 31\rContained in wrf: basic.wrf\r"
                                                "Software flag: \rTexture page: 254\r"));
     EXPECT_EQ(messages[0].title, QStringLiteral("Tallowmere"));
     EXPECT_EQ(messages[0].buttons, Prompter::Buttons::Ok);

@@ -195,7 +195,7 @@ TEST_F(Layout, ToolbarDispatchesOnTheKey)
     prompter.answerMessage(Prompter::Answer::Ok);
     action("FileProp")->trigger();
     ASSERT_EQ(prompter.prompts().size(), 1u);
-    EXPECT_TRUE(prompter.prompts()[0].text.startsWith(QStringLiteral("File info for body1.pie\r")));
+    EXPECT_TRUE(prompter.prompts()[0].text.startsWith(QStringLiteral("File info for icevan.pie\r")));
 
     prompter.answerOpenFile(QString());
     action("Open")->trigger();
@@ -358,7 +358,7 @@ TEST_F(Layout, ShortcutKeysRunTheirCommandsOnlyWhileEnabled)
         {"F1 without an archive",      false, Qt::Key_F1,            "Could not display readme file ", false},
         {"F1 with an archive",         true,  Qt::Key_F1,            "Could not display readme file ", false},
         {"Ctrl+F without an archive",  false, Qt::CTRL | Qt::Key_F,  nullptr,                          false},
-        {"Ctrl+F with an archive",     true,  Qt::CTRL | Qt::Key_F,  "File info for body1.pie",        false},
+        {"Ctrl+F with an archive",     true,  Qt::CTRL | Qt::Key_F,  "File info for icevan.pie",        false},
         {"Ctrl+N",                     true,  Qt::CTRL | Qt::Key_N,  nullptr,                          false},
         {"Ctrl+F4 without an archive", false, Qt::CTRL | Qt::Key_F4, nullptr,                          false},
         {"Ctrl+F4 with an archive",    true,  Qt::CTRL | Qt::Key_F4, nullptr,                          true},

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cli/Cli.h"
+#include "tests/support/ArchiveWriter.h"
+#include "tests/support/DemoArchives.h"
 
 #include <sstream>
 #include <string>
@@ -16,13 +18,26 @@ struct CliResult
     std::string err;
 };
 
-// Runs tallowmere-cli with the program's folder of the build (its catalogues and readme).
+// A program folder holding the demo catalogue, written once for the whole test program.
+inline const std::string& demoProgramDir()
+{
+    static const TempDir dir;
+    static const bool written = [] {
+        dir.write("Files.txt", demoFilesTxt());
+        dir.write("Types.txt", demoTypesTxt());
+        return true;
+    }();
+    (void)written;
+    return dir.path();
+}
+
+// Runs tallowmere-cli with a program folder that holds the demo catalogue.
 inline CliResult runCli(const std::vector<std::string>& args, bool stderrIsTerminal = false)
 {
     std::ostringstream out;
     std::ostringstream err;
     cli::Environment env;
-    env.programDir = TALLOWMERE_PROGRAM_DIR;
+    env.programDir = demoProgramDir();
     env.stderrIsTerminal = stderrIsTerminal;
     const int status = cli::run(args, out, err, env);
     return {status, out.str(), err.str()};

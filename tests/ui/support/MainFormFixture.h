@@ -24,15 +24,15 @@
 
 namespace tallowmere::testing {
 
-// A main window over a program folder of its own (the bundled catalogues copied into a temporary
+// A main window over a program folder of its own (the demo catalogue written into a temporary
 // folder), a settings file of its own and scripted prompts.
 class MainFormFixture : public ::testing::Test
 {
 protected:
     MainFormFixture()
     {
-        m_dir.write("Files.txt", readFile(std::string(TALLOWMERE_PROGRAM_DIR) + "/Files.txt"));
-        m_dir.write("Types.txt", readFile(std::string(TALLOWMERE_PROGRAM_DIR) + "/Types.txt"));
+        m_dir.write("Files.txt", demoFilesTxt());
+        m_dir.write("Types.txt", demoTypesTxt());
         settings = std::make_unique<Settings>(iniPath());
         makeForm();
     }
