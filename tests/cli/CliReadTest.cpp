@@ -214,7 +214,7 @@ TEST_F(CliRead, DoubleDashEndsOptionsIncludingHelpAndVersion)
     std::filesystem::current_path(before);
 
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_NE(listed.out.find("item0\tbriefing.txt\tSTRRES\t\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("item0\tbrief1a.txt\tSMSG\tmessages\n"), std::string::npos) << listed.out;
     EXPECT_EQ(listed.out.find("Usage:"), std::string::npos);
     EXPECT_EQ(header.status, 1);
     EXPECT_EQ(header.out, "");

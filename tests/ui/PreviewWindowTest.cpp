@@ -122,8 +122,7 @@ TEST_F(Preview, TheFormsShowTheData)
 {
     pressEnter(line("item1"));
     auto* text = viewer()->findChild<QPlainTextEdit*>(QStringLiteral("textView"));
-    EXPECT_EQ(text->toPlainText(),
-              QStringLiteral("WeaponName,Damage,Range\nMG1Mk1,10,896\nCannon1Mk1,45,1088\n"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("{\"MG1Mk1\": {\"damage\": 10, \"longRange\": 896}}\n"));
     EXPECT_TRUE(text->isReadOnly());
 
     // The user's choice of form holds for the next entries that allow it.
@@ -132,9 +131,10 @@ TEST_F(Preview, TheFormsShowTheData)
     EXPECT_EQ(viewer()->form(), ContentKind::Hex);
     auto* hex = viewer()->findChild<HexView*>(QStringLiteral("hexView"));
     ASSERT_FALSE(hex->visibleLines().isEmpty());
-    EXPECT_EQ(hex->visibleLines().first(),
-              QStringLiteral("00000000  57 65 61 70 6F 6E 4E 61  6D 65 2C 44 61 6D 61 67  WeaponName,Damag"));
-    EXPECT_EQ(hex->lineCount(), 4u); // 58 bytes
+    EXPECT_EQ(
+        hex->visibleLines().first(),
+        QStringLiteral("00000000  7B 22 4D 47 31 4D 6B 31  22 3A 20 7B 22 64 61 6D  {\"MG1Mk1\": {\"dam"));
+    EXPECT_EQ(hex->lineCount(), 3u); // 45 bytes
     pressEnter(line("item0"));
     EXPECT_EQ(viewer()->form(), ContentKind::Hex);
 
