@@ -169,6 +169,8 @@ int extractCommand(const Invocation& call)
         return abortOnError ? ExtractAnswer::Abort : ExtractAnswer::Ignore;
     };
 
+    // Interrupted (Ctrl+C, a terminal closed), the run leaves no temporary copy behind.
+    const TemporaryCleanupOnSignals cleanup;
     const ExtractReport report =
         extractFiles(*archive, items, destination, allfiles, call.has("--dirs"), callbacks);
     endProgressLine();

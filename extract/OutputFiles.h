@@ -82,4 +82,19 @@ public:
                              const std::vector<std::string>& components) override;
 };
 
+// While one lives, the signals that end a program by default (SIGINT, SIGTERM, SIGHUP) first
+// delete the temporary copy being written, then end the program as they would have. Signals that
+// are ignored or handled already are left alone. Only one may live at a time.
+class TemporaryCleanupOnSignals
+{
+public:
+    TemporaryCleanupOnSignals();
+    ~TemporaryCleanupOnSignals();
+    TemporaryCleanupOnSignals(const TemporaryCleanupOnSignals&) = delete;
+    TemporaryCleanupOnSignals& operator=(const TemporaryCleanupOnSignals&) = delete;
+
+private:
+    int m_installed = 0; // a bit per signal of kEndingSignals
+};
+
 } // namespace tallowmere

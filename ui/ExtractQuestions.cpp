@@ -96,6 +96,8 @@ ExtractReport extractFilesFromWindow(Prompter& prompter, QWidget* parent, const 
     callbacks.question = [&prompter, parent](const ExtractProblem& problem) {
         return askExtractQuestion(prompter, parent, problem);
     };
+    // Ended by a signal (the session closing), the run leaves no temporary copy behind.
+    const TemporaryCleanupOnSignals cleanup;
     return extractFiles(archive, lines, QFile::encodeName(location).toStdString(), allfiles, createdirs,
                         callbacks);
 }

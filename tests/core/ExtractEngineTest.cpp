@@ -11,11 +11,12 @@
 #include <csignal>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <set>
-#include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace tallowmere;
 using tallowmere::testing::ArchiveWriter;
@@ -754,54 +755,79 @@ TEST_F(ExtractEngine, AFailedWriteKeepsTheOldFileAndIsNeverCountedAsWritten)
 
 namespace {
 
-// An archive whose reading kills the process once it passes a given offset.
-class KillingSource final : public ByteSource
+// An archive whose reading sends the process a signal once it passes a given offset.
+class SignallingSource final : public ByteSource
 {
 public:
-    KillingSource(std::string bytes, std::uint64_t killAt) : m_bytes(std::move(bytes)), m_killAt(killAt) {}
+    SignallingSource(std::string bytes, std::uint64_t signalAt, int signal)
+        : m_bytes(std::move(bytes)), m_signalAt(signalAt), m_signal(signal)
+    {}
 
     std::uint64_t size() const override { return m_bytes.size(); }
     std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const override
     {
-        if (offset + length > m_killAt)
-            ::raise(SIGKILL);
+        if (offset + length > m_signalAt)
+            ::raise(m_signal);
         return MemorySource(m_bytes).readAt(offset, buffer, length);
     }
 
 private:
     std::string m_bytes;
-    std::uint64_t m_killAt;
+    std::uint64_t m_signalAt;
+    int m_signal;
 };
 
 } // namespace
 
 TEST_F(ExtractEngine, AKilledRunLeavesTheOldFileAndNoIncompleteFileUnderItsName)
 {
-    dir.write("dest/big.bin", "the old big.bin");
-    Catalogues catalogues;
-    const std::string bytes = archiveBytes({{"big.bin", "", std::string(300000, 'b')}}, catalogues);
-    auto archive = loadBytes(bytes, catalogues);
-    const auto dataAt = static_cast<std::uint64_t>(archive->entries[0].dataOffset);
-    archive->source = std::make_shared<KillingSource>(bytes, dataAt + 200000); // in the 4th piece
-    const std::vector<ExtractItem> items = listed(*archive);
+    struct Case
+    {
+        int signal;
+        bool cleanup;       // the run is guarded by TemporaryCleanupOnSignals
+        bool temporaryLeft; // the incomplete copy is still there, under its temporary name
+    };
+    const Case cases[] = {
+        {SIGKILL, true, true}, // cannot be caught: the copy stays, under a temporary name only
+        {SIGTERM, true, false},
+        {SIGINT, true, false},
+        {SIGTERM, false, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        dir.write("dest/big.bin", "the old big.bin");
+        Catalogues catalogues;
+        const std::string bytes = archiveBytes({{"big.bin", "", std::string(300000, 'b')}}, catalogues);
+        auto archive = loadBytes(bytes, catalogues);
+        const auto dataAt = static_cast<std::uint64_t>(archive->entries[0].dataOffset);
+        archive->source = std::make_shared<SignallingSource>(bytes, dataAt + 200000, c.signal); // 4th piece
+        const std::vector<ExtractItem> items = listed(*archive);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        extractFiles(*archive, items, dest, true, false, {});
-        ::_exit(0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::optional<TemporaryCleanupOnSignals> cleanup;
+            if (c.cleanup)
+                cleanup.emplace();
+            extractFiles(*archive, items, dest, true, false, {});
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.signal << ": status " << status;
+
+        EXPECT_EQ(readFile(dest + "/big.bin"), "the old big.bin") << c.signal;
+        std::set<std::string> names = tree(dest);
+        names.erase("big.bin");
+        if (c.temporaryLeft) {
+            ASSERT_EQ(names.size(), 1u) << c.signal;
+            EXPECT_EQ(names.begin()->rfind(kTemporaryPrefix, 0), 0u) << *names.begin();
+            EXPECT_EQ(fs::file_size(dest + "/" + *names.begin()), 192000u) << "three pieces were written";
+        } else {
+            EXPECT_TRUE(names.empty()) << c.signal << ": " << *names.begin();
+        }
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-
-    EXPECT_EQ(readFile(dest + "/big.bin"), "the old big.bin");
-    // The killed run could not tidy up: its incomplete copy is left under a temporary name only.
-    std::set<std::string> names = tree(dest);
-    ASSERT_EQ(names.size(), 2u);
-    names.erase("big.bin");
-    EXPECT_EQ(names.begin()->rfind(kTemporaryPrefix, 0), 0u) << *names.begin();
-    EXPECT_EQ(fs::file_size(dest + "/" + *names.begin()), 192000u) << "three pieces were written";
 }
 
 TEST_F(ExtractEngine, NoAnswererMeansAbort)
