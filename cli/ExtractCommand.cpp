@@ -29,6 +29,15 @@ std::string leftoverText(const ExtractProblem& problem)
            reason(problem.leftoverError) + ").";
 }
 
+// Why a file was tried in the destination folder itself.
+std::string fallbackText(const ExtractProblem& problem)
+{
+    if (problem.fallbackFolder.empty())
+        return "";
+    return " (It was tried there because the folder " + printablePath(problem.fallbackFolder) +
+           " could not be made: " + reason(problem.fallbackError) + ".)";
+}
+
 // One problem of the run as one line, for a terminal or a log.
 std::string problemText(const ExtractProblem& problem)
 {
@@ -163,7 +172,7 @@ int extractCommand(const Invocation& call)
     }
     callbacks.question = [&](const ExtractProblem& problem) {
         endProgressLine();
-        call.err << problemText(problem) << "\n"
+        call.err << problemText(problem) << fallbackText(problem) << "\n"
                  << (abortOnError ? "Stopping (--on-error abort).\n"
                                   : "Skipping this file (--on-error skip).\n");
         return abortOnError ? ExtractAnswer::Abort : ExtractAnswer::Ignore;

@@ -190,6 +190,13 @@ void checkFaults(const Case& c, const TempDir& dir, const std::string& archivePa
     for (const auto& [name, kind] : c.problems)
         EXPECT_NE(err.str().find(name + ": " + reason + "."), std::string::npos)
             << c.what << ": the system's reason for " << name << " in " << err.str();
+    if (c.dirs) {
+        EXPECT_NE(err.str().find("Couldn't create the file " + dest + "/first.bin: " + reason +
+                                 ". (It was tried there because the folder " + dest +
+                                 "/sub/ could not be made: " + reason + ".)\n"),
+                  std::string::npos)
+            << err.str();
+    }
     for (const char* advice : {"Choose Ignore", "New Folder", "Make sure", "went into", "was written to"})
         EXPECT_EQ(err.str().find(advice), std::string::npos) << c.what << ": " << err.str();
     EXPECT_EQ(filesIn(dest), expected) << c.what;
