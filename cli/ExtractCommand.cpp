@@ -4,19 +4,76 @@
 #include "extract/ExtractEngine.h"
 #include "extract/Folders.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace tallowmere::cli {
 namespace {
 
-// The engine's messages break lines with a lone carriage return.
-std::string terminalText(std::string text)
+std::string reason(int error)
 {
-    for (char& c : text)
-        if (c == '\r')
-            c = '\n';
-    return text;
+    return std::strerror(error);
+}
+
+// What became of a copy that was begun and then failed.
+std::string leftoverText(const ExtractProblem& problem)
+{
+    if (!problem.copyBegun)
+        return "";
+    if (problem.leftover.empty())
+        return " The incomplete copy was deleted; a file already there is unchanged.";
+    return " The incomplete copy " + printablePath(problem.leftover) + " could not be deleted (" +
+           reason(problem.leftoverError) + ").";
+}
+
+// Why a file was tried in the destination folder itself.
+std::string fallbackText(const ExtractProblem& problem)
+{
+    if (problem.fallbackFolder.empty())
+        return "";
+    return " (It was tried there because the folder " + printablePath(problem.fallbackFolder) +
+           " could not be made: " + reason(problem.fallbackError) + ".)";
+}
+
+// One problem of the run as one line, for a terminal or a log.
+std::string problemText(const ExtractProblem& problem)
+{
+    const std::string path = printablePath(problem.path);
+    switch (problem.kind) {
+    case ExtractProblemKind::Access:
+        return "Couldn't access the file " + path + ": " +
+               (problem.writeProtected ? std::string("it is write-protected") : reason(problem.error)) + "." +
+               leftoverText(problem);
+    case ExtractProblemKind::Create:
+        return "Couldn't create the file " + path + ": " + reason(problem.error) + ".";
+    case ExtractProblemKind::Read:
+        return "Couldn't read the file " + path + " from the archive: " +
+               (problem.archiveEnds ? std::string("the archive ends before the entry's data does.")
+                                    : "read error (" + problem.readError + ").") +
+               leftoverText(problem);
+    case ExtractProblemKind::Write:
+        return "Couldn't write the file " + path + ": " + reason(problem.error) + "." + leftoverText(problem);
+    case ExtractProblemKind::UnsafePath:
+        return "Couldn't extract the file " + path +
+               ": its name or directory in the archive would lead outside the destination folder or is not "
+               "a valid file name.";
+    case ExtractProblemKind::FolderLink:
+        return "Couldn't extract the file " + path + ": the folder " + printablePath(problem.link) +
+               " is a symbolic link, which extraction never follows.";
+    }
+    return path;
+}
+
+// Why a destination is no existing folder.
+std::string notAFolder(const std::string& destination)
+{
+    struct stat info
+    {};
+    const std::string why = ::stat(destination.c_str(), &info) != 0 ? reason(errno) : "not a folder";
+    return "Incorrect path: " + destination + " is not an existing folder (" + why + ").\n";
 }
 
 // "--rows 0,5,7": the rows behind the lines to take, each one listed under the filters.
@@ -74,7 +131,7 @@ int extractCommand(const Invocation& call)
     if (!destination.empty() && isShortPath(destination))
         destination += kPathSeparator;
     if (!DirExists(destination)) {
-        call.err << "Incorrect path. Use the New Folder button to create folders\n";
+        call.err << notAFolder(destination);
         return kFailure;
     }
 
@@ -115,21 +172,25 @@ int extractCommand(const Invocation& call)
     }
     callbacks.question = [&](const ExtractProblem& problem) {
         endProgressLine();
-        call.err << terminalText(problem.message) << "\n"
+        call.err << problemText(problem) << fallbackText(problem) << "\n"
                  << (abortOnError ? "Stopping (--on-error abort).\n"
                                   : "Skipping this file (--on-error skip).\n");
         return abortOnError ? ExtractAnswer::Abort : ExtractAnswer::Ignore;
     };
 
+    // Interrupted (Ctrl+C, a terminal closed), the run leaves no temporary copy behind.
+    const TemporaryCleanupOnSignals cleanup;
     const ExtractReport report =
         extractFiles(*archive, items, destination, allfiles, call.has("--dirs"), callbacks);
     endProgressLine();
 
-    for (const std::string& folder : report.folderFallbacks)
-        call.err << "Couldn't create the folder " << folder << "; its file went into " << destination << "\n";
+    for (const ExtractReport::FolderFallback& fallback : report.folderFallbacks)
+        call.err << "Couldn't create the folder " << printablePath(fallback.folder) << " ("
+                 << reason(fallback.error) << "); its file was written to " << printablePath(fallback.path)
+                 << "\n";
 
     if (report.destinationMissing) {
-        call.err << "Incorrect path. Use the New Folder button to create folders\n";
+        call.err << notAFolder(destination);
         return kFailure;
     }
     call.out << report.written << " of " << plural(report.qualifying, "file") << " written to "

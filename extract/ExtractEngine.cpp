@@ -19,71 +19,6 @@ constexpr std::size_t kPieceSize = 64000;
 // Catalogue directory texts separate their levels with backslashes.
 constexpr char kDirectorySeparator = '\\';
 
-constexpr char kIgnoreHint[] = "Choose Ignore to continue with the next file.";
-
-std::string describe(int error)
-{
-    return std::strerror(error);
-}
-
-// The path as a message shows it: a NUL, which no path can hold, is shown as "\0".
-std::string shownPath(const std::string& path)
-{
-    std::string shown;
-    for (const char c : path) {
-        if (c == '\0')
-            shown += "\\0";
-        else
-            shown.push_back(c);
-    }
-    return shown;
-}
-
-std::string accessMessage(const std::string& path)
-{
-    return "Couldn't access the file. " + path + "\r\r" +
-           "Make sure you're not trying to overwrite a write-protected file. " + kIgnoreHint;
-}
-
-std::string createMessage(const std::string& path)
-{
-    return "Couldn't create the file \r" + path + "\r" +
-           "Make sure you have write access to whereever you're extracting and that the filename does "
-           "not contain invalid characters.";
-}
-
-std::string unsafeMessage(const std::string& path)
-{
-    return "Couldn't extract the file " + shownPath(path) + "\r\r" +
-           "Its name or directory in the archive would lead outside the destination folder or is not a "
-           "valid file name, so it was not written. " +
-           kIgnoreHint;
-}
-
-// What became of a file left incomplete, for the read and write messages.
-std::string leftoverText(bool created, int discardError)
-{
-    if (!created)
-        return "Nothing was written.";
-    if (discardError == 0)
-        return "The incomplete file was deleted.";
-    return "The incomplete file could not be deleted (" + describe(discardError) + ").";
-}
-
-std::string readMessage(const std::string& path, const std::string& reason, bool created, int discardError)
-{
-    return "Couldn't read the file " + path + " from the archive: " + reason + "\r\r" +
-           leftoverText(created, discardError) + " " + kIgnoreHint;
-}
-
-std::string writeMessage(const std::string& path, const std::string& reason, int discardError)
-{
-    return "Couldn't write the file " + path + ": " + reason + "\r\r" + leftoverText(true, discardError) +
-           " " + kIgnoreHint;
-}
-
-const char kArchiveEnds[] = "the archive ends before the entry's data does.";
-
 enum class Outcome
 {
     Written,
@@ -91,81 +26,6 @@ enum class Outcome
     Refused,
     Aborted,
 };
-
-class Run
-{
-public:
-    Run(const LoadedArchive& archive, const std::string& location, bool createdirs,
-        const ExtractCallbacks& callbacks, OutputFiles& files, ExtractReport& report)
-        : m_archive(archive), m_location(location), m_createdirs(createdirs), m_callbacks(callbacks),
-          m_files(files), m_report(report)
-    {}
-
-    Outcome entry(int row);
-
-private:
-    ExtractAnswer ask(ExtractProblemKind kind, int row, const std::string& path, const std::string& message)
-    {
-        if (!m_callbacks.question)
-            return ExtractAnswer::Abort;
-        return m_callbacks.question(ExtractProblem{kind, row, path, message});
-    }
-
-    bool dataInArchive(const Entry& entry) const
-    {
-        if (entry.dataOffset < 0)
-            return false;
-        const auto start = static_cast<std::uint64_t>(entry.dataOffset);
-        const std::uint64_t archiveSize = m_archive.source->size();
-        return start <= archiveSize && entry.size <= archiveSize - start;
-    }
-
-    struct CopyFailure
-    {
-        ExtractProblemKind kind = ExtractProblemKind::Write;
-        std::string reason;
-    };
-    bool copy(const Entry& entry, OutputFile& out, CopyFailure& failure);
-
-    const LoadedArchive& m_archive;
-    const std::string& m_location;
-    bool m_createdirs;
-    const ExtractCallbacks& m_callbacks;
-    OutputFiles& m_files;
-    ExtractReport& m_report;
-    std::vector<char> m_piece = std::vector<char>(kPieceSize);
-};
-
-bool Run::copy(const Entry& entry, OutputFile& out, CopyFailure& failure)
-{
-    const auto base = static_cast<std::uint64_t>(entry.dataOffset);
-    const std::uint64_t size = entry.size;
-    for (std::uint64_t pos = 0; pos <= size; pos += kPieceSize) {
-        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, size - pos));
-        if (piece == 0)
-            continue;
-        std::size_t got = 0;
-        try {
-            got = m_archive.source->readAt(base + pos, m_piece.data(), piece);
-        } catch (const ArchiveError& error) {
-            failure = {ExtractProblemKind::Read, std::string("read error (") + error.what() + ")."};
-            return false;
-        }
-        if (got != piece) {
-            failure = {ExtractProblemKind::Read, kArchiveEnds};
-            return false;
-        }
-        if (const int error = out.write(m_piece.data(), piece)) {
-            failure = {ExtractProblemKind::Write, describe(error)};
-            return false;
-        }
-    }
-    if (const int error = out.close()) {
-        failure = {ExtractProblemKind::Write, describe(error)};
-        return false;
-    }
-    return true;
-}
 
 // Abort and Ignore end the entry in hand; Retry (no outcome) goes round again.
 std::optional<Outcome> settle(ExtractAnswer answer, Outcome ignored)
@@ -181,6 +41,90 @@ std::optional<Outcome> settle(ExtractAnswer answer, Outcome ignored)
     return std::nullopt;
 }
 
+class Run
+{
+public:
+    Run(const LoadedArchive& archive, const std::string& location, bool createdirs,
+        const ExtractCallbacks& callbacks, OutputFiles& files, ExtractReport& report)
+        : m_archive(archive), m_location(location), m_createdirs(createdirs), m_callbacks(callbacks),
+          m_files(files), m_report(report)
+    {}
+
+    Outcome entry(int row);
+
+private:
+    std::optional<Outcome> ask(ExtractProblem problem, int row, Outcome ignored)
+    {
+        problem.row = row;
+        if (!m_callbacks.question)
+            return Outcome::Aborted;
+        return settle(m_callbacks.question(problem), ignored);
+    }
+
+    bool dataInArchive(const Entry& entry) const
+    {
+        if (entry.dataOffset < 0)
+            return false;
+        const auto start = static_cast<std::uint64_t>(entry.dataOffset);
+        const std::uint64_t archiveSize = m_archive.source->size();
+        return start <= archiveSize && entry.size <= archiveSize - start;
+    }
+
+    // Copies the entry's data into `out` and puts it in place; on failure fills in the problem's
+    // kind and reason.
+    bool copy(const Entry& entry, OutputFile& out, ExtractProblem& problem);
+
+    const LoadedArchive& m_archive;
+    const std::string& m_location;
+    bool m_createdirs;
+    const ExtractCallbacks& m_callbacks;
+    OutputFiles& m_files;
+    ExtractReport& m_report;
+    std::vector<char> m_piece = std::vector<char>(kPieceSize);
+};
+
+bool Run::copy(const Entry& entry, OutputFile& out, ExtractProblem& problem)
+{
+    const auto base = static_cast<std::uint64_t>(entry.dataOffset);
+    const std::uint64_t size = entry.size;
+    for (std::uint64_t pos = 0; pos <= size; pos += kPieceSize) {
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, size - pos));
+        if (piece == 0)
+            continue;
+        std::size_t got = 0;
+        try {
+            got = m_archive.source->readAt(base + pos, m_piece.data(), piece);
+        } catch (const ArchiveError& error) {
+            problem.kind = ExtractProblemKind::Read;
+            problem.readError = error.what();
+            return false;
+        }
+        if (got != piece) {
+            problem.kind = ExtractProblemKind::Read;
+            problem.archiveEnds = true;
+            return false;
+        }
+        if (const int error = out.write(m_piece.data(), piece)) {
+            problem.kind = ExtractProblemKind::Write;
+            problem.error = error;
+            return false;
+        }
+    }
+    if (const int error = out.close()) {
+        problem.kind = ExtractProblemKind::Write;
+        problem.error = error;
+        return false;
+    }
+    if (const int error = out.commit()) {
+        // The old file could not be replaced after all (a folder put there meanwhile, a sticky
+        // folder where the file is someone else's, ...).
+        problem.kind = ExtractProblemKind::Access;
+        problem.error = error;
+        return false;
+    }
+    return true;
+}
+
 Outcome Run::entry(int row)
 {
     const Entry& entry = m_archive.entries[row];
@@ -190,80 +134,111 @@ Outcome Run::entry(int row)
         components.clear();
         if (isSafeFileName(entry.name) && (!useDirectory || directoryComponents(entry.directory, components)))
             break;
-        std::string attempted = m_location + kPathSeparator;
+        ExtractProblem problem;
+        problem.kind = ExtractProblemKind::UnsafePath;
+        problem.path = m_location + kPathSeparator;
         if (useDirectory) {
             std::string directory = entry.directory;
             for (char& c : directory)
                 if (c == kDirectorySeparator)
                     c = kPathSeparator;
-            attempted += latin1ToUtf8(directory) + kPathSeparator;
+            problem.path += latin1ToUtf8(directory) + kPathSeparator;
         }
-        attempted += latin1ToUtf8(entry.name);
-        if (const auto end =
-                settle(ask(ExtractProblemKind::UnsafePath, row, attempted, unsafeMessage(attempted)),
-                       Outcome::Refused))
+        problem.path += latin1ToUtf8(entry.name);
+        if (const auto end = ask(problem, row, Outcome::Refused))
             return *end;
     }
-
-    std::string folder = m_location + kPathSeparator;
-    std::string subFolder;
-    if (!components.empty()) {
-        subFolder = folder;
-        for (const std::string& component : components)
-            subFolder += latin1ToUtf8(component) + kPathSeparator;
-    }
+    for (std::string& component : components)
+        component = latin1ToUtf8(component);
     const std::string name = latin1ToUtf8(entry.name);
-    bool folderReady = subFolder.empty();
 
     for (;;) {
+        std::string folderPath = m_location + kPathSeparator;
+        for (const std::string& component : components)
+            folderPath += component + kPathSeparator;
+
         if (!dataInArchive(entry)) {
-            const std::string path = (subFolder.empty() ? folder : subFolder) + name;
-            if (const auto end = settle(
-                    ask(ExtractProblemKind::Read, row, path, readMessage(path, kArchiveEnds, false, 0)),
-                    Outcome::Skipped))
+            ExtractProblem problem;
+            problem.kind = ExtractProblemKind::Read;
+            problem.path = folderPath + name;
+            problem.archiveEnds = true;
+            if (const auto end = ask(problem, row, Outcome::Skipped))
                 return *end;
             continue;
         }
 
-        if (!folderReady) {
-            folderReady = true;
-            if (MakePath(subFolder)) {
-                folder = subFolder;
-            } else {
-                m_report.folderFallbacks.push_back(subFolder);
-            }
+        // The sub-folders, walked without following links; one that cannot be made sends the
+        // file into the destination folder itself.
+        FolderOpening opening = m_files.openFolder(m_location, components);
+        if (!opening.folder && !opening.link.empty()) {
+            ExtractProblem problem;
+            problem.kind = ExtractProblemKind::FolderLink;
+            problem.path = folderPath + name;
+            problem.link = opening.link;
+            if (const auto end = ask(problem, row, Outcome::Refused))
+                return *end;
+            continue;
         }
-        const std::string path = folder + name;
+        ExtractProblem facts; // what every question about this attempt shares
+        if (!opening.folder && !components.empty()) {
+            facts.fallbackFolder = folderPath;
+            facts.fallbackError = opening.error;
+            folderPath = m_location + kPathSeparator;
+            opening = m_files.openFolder(m_location, {});
+        }
+        const std::string path = folderPath + name;
+        facts.path = path;
+        if (!opening.folder) {
+            // The destination itself can no longer be opened.
+            ExtractProblem problem = facts;
+            problem.kind = ExtractProblemKind::Create;
+            problem.error = opening.error;
+            if (const auto end = ask(problem, row, Outcome::Skipped))
+                return *end;
+            continue;
+        }
+        OutputFolder& folder = *opening.folder;
 
+        // Replace step: what is at the output path is only looked at here. It is replaced by the
+        // rename once the new file is complete, so it survives every failure before that.
         for (;;) {
-            const int error = m_files.removeExisting(path);
-            if (error == 0 || error == ENOENT)
+            const Replaceable replaceable = folder.replaceable(name);
+            if (replaceable.error == 0)
                 break;
-            if (const auto end =
-                    settle(ask(ExtractProblemKind::Access, row, path, accessMessage(path)), Outcome::Skipped))
+            ExtractProblem problem = facts;
+            problem.kind = ExtractProblemKind::Access;
+            problem.error = replaceable.error;
+            problem.writeProtected = replaceable.writeProtected;
+            if (const auto end = ask(problem, row, Outcome::Skipped))
                 return *end;
         }
 
         std::unique_ptr<OutputFile> out;
         for (;;) {
             int error = 0;
-            out = m_files.create(path, &error);
+            out = folder.create(name, &error);
             if (out)
                 break;
-            if (const auto end =
-                    settle(ask(ExtractProblemKind::Create, row, path, createMessage(path)), Outcome::Skipped))
+            ExtractProblem problem = facts;
+            problem.kind = ExtractProblemKind::Create;
+            problem.error = error;
+            if (const auto end = ask(problem, row, Outcome::Skipped))
                 return *end;
         }
 
-        CopyFailure failure;
-        if (copy(entry, *out, failure))
+        ExtractProblem problem = facts;
+        if (copy(entry, *out, problem)) {
+            if (!facts.fallbackFolder.empty())
+                m_report.folderFallbacks.push_back({facts.fallbackFolder, facts.fallbackError, path});
             return Outcome::Written;
+        }
+        problem.copyBegun = true;
+        if (const int error = out->discard()) {
+            problem.leftover = out->temporaryPath();
+            problem.leftoverError = error;
+        }
         out.reset();
-        const int discardError = m_files.discard(path);
-        const std::string message = failure.kind == ExtractProblemKind::Read
-                                        ? readMessage(path, failure.reason, true, discardError)
-                                        : writeMessage(path, failure.reason, discardError);
-        if (const auto end = settle(ask(failure.kind, row, path, message), Outcome::Skipped))
+        if (const auto end = ask(problem, row, Outcome::Skipped))
             return *end;
     }
 }
@@ -288,6 +263,18 @@ bool directoryComponents(const std::string& directory, std::vector<std::string>&
         components.push_back(component);
     }
     return true;
+}
+
+std::string printablePath(const std::string& path)
+{
+    std::string shown;
+    for (const char c : path) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown.push_back(c);
+    }
+    return shown;
 }
 
 bool isSafeFileName(const std::string& name)

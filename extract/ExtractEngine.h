@@ -21,11 +21,12 @@ struct ExtractItem
 
 enum class ExtractProblemKind
 {
-    Access,     // an existing file at the output path could not be deleted
+    Access,     // the file at the output path may not be replaced (write-protected, a folder, ...)
     Create,     // the output file could not be created
     Read,       // the entry's data could not be read from the archive
     Write,      // writing or closing the output file failed
     UnsafePath, // the entry's name or directory would lead outside the destination
+    FolderLink, // a sub-folder on the entry's way is a symbolic link, which is never followed
 };
 
 enum class ExtractAnswer
@@ -35,13 +36,33 @@ enum class ExtractAnswer
     Ignore, // skip this entry and go on with the next
 };
 
-// A question the engine asks when an entry cannot be written.
+// A question the engine asks when an entry cannot be written: the facts, which each front end
+// words in its own way.
 struct ExtractProblem
 {
     ExtractProblemKind kind = ExtractProblemKind::Create;
     int row = -1;
-    std::string path;    // the output path (UTF-8)
-    std::string message; // the box's text; line breaks are single carriage returns
+    // The output path (UTF-8); for UnsafePath the path the entry's texts would give, which may
+    // hold a NUL.
+    std::string path;
+    // Access, Create, Write: the system's error number. Access also reports a failed rename over
+    // the old file.
+    int error = 0;
+    bool writeProtected = false; // Access: the existing file has no write permission
+    // Read: the archive ends before the entry's data does, or else the read error's description.
+    bool archiveEnds = false;
+    std::string readError;
+    // Read, Write, Access after copying: whether a temporary copy was begun. It is deleted again;
+    // when that fails, `leftover` names it and `leftoverError` says why.
+    bool copyBegun = false;
+    std::string leftover;
+    int leftoverError = 0;
+    // FolderLink: the sub-folder that is a link.
+    std::string link;
+    // The sub-folder that could not be made (and why), so the file was tried in the destination
+    // folder itself; empty when there was none.
+    std::string fallbackFolder;
+    int fallbackError = 0;
 };
 
 struct ExtractCallbacks
@@ -64,8 +85,19 @@ struct ExtractReport
     bool aborted = false;            // Abort answered; later entries were not tried
     std::uint64_t bytesTotal = 0;
     std::uint64_t bytesWritten = 0;
-    // Sub-folders that could not be made; their files went into the destination folder itself.
-    std::vector<std::string> folderFallbacks;
+    // Sub-folders that could not be made, for the files that then went into the destination
+    // folder itself.
+    struct FolderFallback
+    {
+        std::string folder; // the sub-folder, ending with a separator
+        int error = 0;      // why it could not be made
+        std::string path;   // where the file was written instead
+        bool operator==(const FolderFallback& other) const
+        {
+            return folder == other.folder && error == other.error && path == other.path;
+        }
+    };
+    std::vector<FolderFallback> folderFallbacks;
 
     bool complete() const { return !destinationMissing && !aborted && written == qualifying; }
 };
@@ -79,14 +111,19 @@ struct ExtractReport
 // sub-folders (when `createdirs` and the directory text is longer than two characters; a folder
 // that cannot be made falls back to the destination itself), and the display name. Names and
 // directories are 8-bit texts, written to the file system in UTF-8; directory texts are
-// backslash-separated. Any existing file is deleted, a new file created and the data copied in
-// pieces of at most 64000 bytes. Failures become questions; a file that could not be completed is
-// deleted again and never counted as written.
+// backslash-separated. A write-protected file or a folder at the output path is not replaced
+// (the access question). The data is copied in pieces of at most 64000 bytes into a new
+// temporary file beside the output path, which is renamed over it once complete: whatever fails,
+// and when the program is killed, an existing file is kept and nothing incomplete carries the
+// output name. Failures become questions; a temporary that could not be completed is deleted and
+// the entry is never counted as written.
 //
 // Names and directories come from the archive and the catalogue and are not trusted: a name that
 // is empty, "." or "..", or holds a separator, a colon or a NUL, and a directory with a "." or
-// ".." component or a colon, slash or NUL in one, are refused (reported as UnsafePath), so
-// nothing is ever created or deleted outside `location`.
+// ".." component or a colon, slash or NUL in one, are refused (reported as UnsafePath). The
+// sub-folders below `location` are walked one level at a time without following symbolic links;
+// an entry whose sub-folder path meets one is refused (FolderLink). So nothing is ever created,
+// changed or deleted outside `location`. `location` itself may be a link.
 ExtractReport extractFiles(const LoadedArchive& archive, const std::vector<ExtractItem>& items,
                            const std::string& location, bool allfiles, bool createdirs,
                            const ExtractCallbacks& callbacks);
@@ -94,6 +131,9 @@ ExtractReport extractFiles(const LoadedArchive& archive, const std::vector<Extra
 // The sub-folder components of a directory text: split at backslashes, empty components
 // dropped. False when a component is unsafe.
 bool directoryComponents(const std::string& directory, std::vector<std::string>& components);
+
+// A path as messages show it: a NUL, which no real path can hold, is shown as "\0".
+std::string printablePath(const std::string& path);
 
 // Whether a display name can be used as a file name inside the destination.
 bool isSafeFileName(const std::string& name);

@@ -1,21 +1,99 @@
 #include "extract/OutputFiles.h"
 
+#include "extract/Folders.h"
+
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <iterator>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tallowmere {
 namespace {
 
-class DiskOutputFile final : public OutputFile
+// An open file descriptor, closed with its owner.
+class Descriptor
 {
 public:
-    explicit DiskOutputFile(int fd) : m_fd(fd) {}
-    ~DiskOutputFile() override
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
     {
         if (m_fd >= 0)
             ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// The temporary copy being written, for a signal handler to delete: its folder's descriptor
+// (-1 for none) and its name. The name is written before the descriptor is published.
+volatile std::sig_atomic_t g_unfinishedFolder = -1;
+char g_unfinishedName[64];
+
+void publishUnfinished(int folder, const std::string& name)
+{
+    g_unfinishedFolder = -1;
+    std::strncpy(g_unfinishedName, name.c_str(), sizeof(g_unfinishedName) - 1);
+    g_unfinishedFolder = folder;
+}
+
+void withdrawUnfinished(int folder)
+{
+    if (g_unfinishedFolder == folder)
+        g_unfinishedFolder = -1;
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeUnfinishedAndEnd(int signal)
+{
+    const int folder = g_unfinishedFolder;
+    if (folder >= 0)
+        ::unlinkat(folder, g_unfinishedName, 0);
+    // Blocked until this handler returns, then ends the program as it would have.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+std::string temporaryName()
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
+    std::string name = kTemporaryPrefix;
+    for (int i = 0; i < 10; ++i)
+        name.push_back(kLetters[pick(generator)]);
+    return name;
+}
+
+class DiskOutputFile final : public OutputFile
+{
+public:
+    DiskOutputFile(int folder, std::string folderPath, int fd, std::string temporary, std::string name)
+        : m_folder(folder), m_folderPath(std::move(folderPath)), m_fd(fd), m_temporary(std::move(temporary)),
+          m_name(std::move(name))
+    {}
+    ~DiskOutputFile() override
+    {
+        if (!m_done)
+            discard();
     }
     DiskOutputFile(const DiskOutputFile&) = delete;
     DiskOutputFile& operator=(const DiskOutputFile&) = delete;
@@ -23,7 +101,7 @@ public:
     int write(const char* data, std::size_t length) override
     {
         while (length > 0) {
-            const ssize_t done = ::write(m_fd, data, length);
+            const ssize_t done = ::write(m_fd.get(), data, length);
             if (done < 0) {
                 if (errno == EINTR)
                     continue;
@@ -37,49 +115,161 @@ public:
 
     int close() override
     {
-        const int fd = m_fd;
-        m_fd = -1;
-        // Some file systems report a full disk only when the file is closed.
+        const int fd = m_fd.release();
+        if (fd < 0)
+            return 0;
         return ::close(fd) == 0 ? 0 : errno;
     }
 
+    int commit() override
+    {
+        if (const int error = close())
+            return error;
+        // rename replaces a file or a link at the final name itself, never what a link points to.
+        if (::renameat(m_folder, m_temporary.c_str(), m_folder, m_name.c_str()) != 0)
+            return errno;
+        withdrawUnfinished(m_folder);
+        m_done = true;
+        return 0;
+    }
+
+    int discard() override
+    {
+        m_fd.reset();
+        m_done = true;
+        const int error = ::unlinkat(m_folder, m_temporary.c_str(), 0) == 0 ? 0 : errno;
+        withdrawUnfinished(m_folder);
+        return error;
+    }
+
+    std::string temporaryPath() const override { return m_folderPath + m_temporary; }
+
 private:
-    int m_fd;
+    int m_folder; // owned by the folder, which outlives its files
+    std::string m_folderPath;
+    Descriptor m_fd;
+    std::string m_temporary;
+    std::string m_name;
+    bool m_done = false;
 };
+
+class DiskOutputFolder final : public OutputFolder
+{
+public:
+    DiskOutputFolder(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+
+    Replaceable replaceable(const std::string& name) override
+    {
+        struct stat info
+        {};
+        if (::fstatat(m_fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return {errno == ENOENT ? 0 : errno, false};
+        if (S_ISDIR(info.st_mode))
+            return {EISDIR, false};
+        // The read-only attribute: a file nobody may write to is protected from being replaced.
+        if (S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return {EACCES, true};
+        return {};
+    }
+
+    std::unique_ptr<OutputFile> create(const std::string& name, int* error) override
+    {
+        // A name that the folder cannot hold is refused as such, not as a clash of temporaries.
+        if (name.size() > NAME_MAX) {
+            *error = ENAMETOOLONG;
+            return nullptr;
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string temporary = temporaryName();
+            const int fd = ::openat(m_fd.get(), temporary.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                publishUnfinished(m_fd.get(), temporary);
+                return std::make_unique<DiskOutputFile>(m_fd.get(), m_path, fd, std::move(temporary), name);
+            }
+            if (errno != EEXIST) {
+                *error = errno;
+                return nullptr;
+            }
+        }
+        *error = EEXIST;
+        return nullptr;
+    }
+
+private:
+    Descriptor m_fd;
+    std::string m_path; // ends with a separator
+};
+
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 } // namespace
 
-int DiskOutputFiles::removeExisting(const std::string& path)
+FolderOpening DiskOutputFiles::openFolder(const std::string& location,
+                                          const std::vector<std::string>& components)
 {
-    struct stat info
-    {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return errno;
-    if (S_ISDIR(info.st_mode))
-        return EISDIR;
-    // The read-only attribute: a file nobody may write to is protected from being replaced.
-    if (S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return EACCES;
-    // A symbolic link is removed itself; whatever it points to is left alone.
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
-}
-
-std::unique_ptr<OutputFile> DiskOutputFiles::create(const std::string& path, int* error)
-{
-    // O_EXCL: the file was deleted just before, so anything found now (a link planted meanwhile
-    // included) is not written through.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        if (error)
-            *error = errno;
-        return nullptr;
+    FolderOpening opening;
+    Descriptor folder(::open(location.c_str(), kFolderFlags));
+    if (folder.get() < 0) {
+        opening.error = errno;
+        return opening;
     }
-    return std::make_unique<DiskOutputFile>(fd);
+    std::string path = location + kPathSeparator;
+    for (const std::string& component : components) {
+        const std::string below = path + component;
+        int fd = -1;
+        // A second round when the level was missing: it is made, then opened like any other.
+        for (int round = 0;; ++round) {
+            fd = ::openat(folder.get(), component.c_str(), kFolderFlags | O_NOFOLLOW);
+            if (fd >= 0)
+                break;
+            const int openError = errno;
+            struct stat info
+            {};
+            if (::fstatat(folder.get(), component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode)) {
+                opening.link = below;
+                opening.error = ELOOP;
+                return opening;
+            }
+            if (openError != ENOENT || round > 0) {
+                opening.error = openError;
+                return opening;
+            }
+            // EEXIST: made meanwhile by someone else; the next round looks at it again.
+            if (::mkdirat(folder.get(), component.c_str(), 0777) != 0 && errno != EEXIST) {
+                opening.error = errno;
+                return opening;
+            }
+        }
+        folder.reset(fd);
+        path = below + kPathSeparator;
+    }
+    opening.folder = std::make_unique<DiskOutputFolder>(folder.release(), path);
+    return opening;
 }
 
-int DiskOutputFiles::discard(const std::string& path)
+TemporaryCleanupOnSignals::TemporaryCleanupOnSignals()
 {
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        struct sigaction previous
+        {};
+        if (::sigaction(kEndingSignals[i], nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action
+        {};
+        action.sa_handler = removeUnfinishedAndEnd;
+        sigemptyset(&action.sa_mask);
+        if (::sigaction(kEndingSignals[i], &action, nullptr) == 0)
+            m_installed |= 1 << i;
+    }
+}
+
+TemporaryCleanupOnSignals::~TemporaryCleanupOnSignals()
+{
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        if (m_installed & (1 << i))
+            std::signal(kEndingSignals[i], SIG_DFL);
 }
 
 } // namespace tallowmere

@@ -3,17 +3,60 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tallowmere {
 
-// One output file open for writing.
+// Files are written under a temporary name beside their final one and renamed over it once
+// complete, so an existing file survives any failure and nothing incomplete carries a final name.
+// Temporary names begin with this.
+inline constexpr char kTemporaryPrefix[] = ".tallowmere-";
+
+// One output file being written under its temporary name. Destroying it without commit() deletes
+// the temporary.
 class OutputFile
 {
 public:
     virtual ~OutputFile() = default;
-    // Both return 0 or the system's error number.
+    // All return 0 or the system's error number.
     virtual int write(const char* data, std::size_t length) = 0;
+    // Closes the temporary; some file systems report a full disk only here.
     virtual int close() = 0;
+    // Renames the closed temporary over the final name, replacing what is there.
+    virtual int commit() = 0;
+    // Deletes the temporary.
+    virtual int discard() = 0;
+    // The temporary's full path, to name it when it cannot be deleted.
+    virtual std::string temporaryPath() const = 0;
+};
+
+// Whether an existing file may be replaced.
+struct Replaceable
+{
+    int error = 0;               // 0: nothing there, or a file or link that may be replaced
+    bool writeProtected = false; // a regular file with no write permission (error is EACCES)
+};
+
+// A folder under the destination, opened for the files of one entry.
+class OutputFolder
+{
+public:
+    virtual ~OutputFolder() = default;
+    // Looks at what `name` holds now, without changing it. A folder gives EISDIR; a
+    // write-protected file is refused whoever runs the program; a name the system cannot take
+    // gives its error (ENAMETOOLONG, ...).
+    virtual Replaceable replaceable(const std::string& name) = 0;
+    // Creates a new temporary file beside `name`, exclusively and never through a link. Null with
+    // `error` set on failure.
+    virtual std::unique_ptr<OutputFile> create(const std::string& name, int* error) = 0;
+};
+
+// How opening the folder of an entry went.
+struct FolderOpening
+{
+    std::unique_ptr<OutputFolder> folder; // set when it was opened
+    int error = 0;                        // otherwise the system's reason
+    std::string link;                     // a sub-folder on the way that is a symbolic link
 };
 
 // The file operations extraction performs under the destination folder. The engine does all its
@@ -23,25 +66,35 @@ class OutputFiles
 public:
     virtual ~OutputFiles() = default;
 
-    // Deletes the file at `path` before it is replaced. Returns 0, ENOENT when nothing is there,
-    // or another error number. A write-protected file is refused with EACCES and kept.
-    virtual int removeExisting(const std::string& path) = 0;
-
-    // Creates a new file at `path`, which must not exist. Null with `error` set on failure.
-    virtual std::unique_ptr<OutputFile> create(const std::string& path, int* error) = 0;
-
-    // Deletes a file this run created but could not complete. Returns 0 or an error number.
-    virtual int discard(const std::string& path) = 0;
+    // Opens `location` (a link there is followed: the user chose it) and below it each of
+    // `components` in turn, one level at a time, creating the missing ones. A level that is a
+    // symbolic link is never followed: the opening fails with `link` set to its path.
+    virtual FolderOpening openFolder(const std::string& location,
+                                     const std::vector<std::string>& components) = 0;
 };
 
-// The real file system. A regular file without any write permission counts as write-protected
-// and is never deleted, whoever runs the program; a folder at an output path is never deleted.
+// The real file system, with every step below the destination taken relative to an open folder
+// handle, so a link put in place meanwhile is not followed either.
 class DiskOutputFiles final : public OutputFiles
 {
 public:
-    int removeExisting(const std::string& path) override;
-    std::unique_ptr<OutputFile> create(const std::string& path, int* error) override;
-    int discard(const std::string& path) override;
+    FolderOpening openFolder(const std::string& location,
+                             const std::vector<std::string>& components) override;
+};
+
+// While one lives, the signals that end a program by default (SIGINT, SIGTERM, SIGHUP) first
+// delete the temporary copy being written, then end the program as they would have. Signals that
+// are ignored or handled already are left alone. Only one may live at a time.
+class TemporaryCleanupOnSignals
+{
+public:
+    TemporaryCleanupOnSignals();
+    ~TemporaryCleanupOnSignals();
+    TemporaryCleanupOnSignals(const TemporaryCleanupOnSignals&) = delete;
+    TemporaryCleanupOnSignals& operator=(const TemporaryCleanupOnSignals&) = delete;
+
+private:
+    int m_installed = 0; // a bit per signal of kEndingSignals
 };
 
 } // namespace tallowmere

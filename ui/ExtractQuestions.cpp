@@ -4,11 +4,79 @@
 
 #include <QFile>
 
+#include <cstring>
+
 namespace tallowmere {
+namespace {
+
+QString path(const std::string& utf8)
+{
+    return QString::fromStdString(printablePath(utf8));
+}
+
+// The system's description of an error number, in the locale's encoding.
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+const QString kIgnoreHint = QStringLiteral("Choose Ignore to continue with the next file.");
+
+// What became of the copy that was begun, for the read and write questions.
+QString leftoverText(const ExtractProblem& problem)
+{
+    if (!problem.copyBegun)
+        return QStringLiteral("Nothing was written.");
+    if (problem.leftover.empty())
+        return QStringLiteral("The incomplete file was deleted.");
+    return QStringLiteral("The incomplete file %1 could not be deleted (%2).")
+        .arg(path(problem.leftover), reason(problem.leftoverError));
+}
+
+} // namespace
+
+QString extractQuestionText(const ExtractProblem& problem)
+{
+    const QString where = path(problem.path);
+    switch (problem.kind) {
+    case ExtractProblemKind::Access:
+        return QStringLiteral("Couldn't access the file. ") + where +
+               QStringLiteral("\r\rMake sure you're not trying to overwrite a write-protected file. ") +
+               kIgnoreHint;
+    case ExtractProblemKind::Create:
+        return QStringLiteral("Couldn't create the file \r") + where +
+               QStringLiteral("\rMake sure you have write access to whereever you're extracting and that the "
+                              "filename does not contain invalid characters.");
+    case ExtractProblemKind::Read: {
+        const QString why =
+            problem.archiveEnds
+                ? QStringLiteral("the archive ends before the entry's data does.")
+                : QStringLiteral("read error (%1).").arg(QString::fromStdString(problem.readError));
+        return QStringLiteral("Couldn't read the file ") + where + QStringLiteral(" from the archive: ") +
+               why + QStringLiteral("\r\r") + leftoverText(problem) + QStringLiteral(" ") + kIgnoreHint;
+    }
+    case ExtractProblemKind::Write:
+        return QStringLiteral("Couldn't write the file ") + where + QStringLiteral(": ") +
+               reason(problem.error) + QStringLiteral("\r\r") + leftoverText(problem) + QStringLiteral(" ") +
+               kIgnoreHint;
+    case ExtractProblemKind::UnsafePath:
+        return QStringLiteral("Couldn't extract the file ") + where +
+               QStringLiteral("\r\rIts name or directory in the archive would lead outside the destination "
+                              "folder or is not a valid file name, so it was not written. ") +
+               kIgnoreHint;
+    case ExtractProblemKind::FolderLink:
+        return QStringLiteral("Couldn't extract the file ") + where + QStringLiteral("\r\rThe folder ") +
+               path(problem.link) +
+               QStringLiteral(" is a symbolic link, which extraction never follows, so the file was not "
+                              "written. ") +
+               kIgnoreHint;
+    }
+    return where;
+}
 
 ExtractAnswer askExtractQuestion(Prompter& prompter, QWidget* parent, const ExtractProblem& problem)
 {
-    switch (prompter.message(parent, QString::fromStdString(problem.message), QStringLiteral("Tallowmere"),
+    switch (prompter.message(parent, extractQuestionText(problem), QStringLiteral("Tallowmere"),
                              Prompter::Buttons::AbortRetryIgnore, Prompter::Icon::Warning)) {
     case Prompter::Answer::Retry:
         return ExtractAnswer::Retry;
@@ -28,6 +96,8 @@ ExtractReport extractFilesFromWindow(Prompter& prompter, QWidget* parent, const 
     callbacks.question = [&prompter, parent](const ExtractProblem& problem) {
         return askExtractQuestion(prompter, parent, problem);
     };
+    // Ended by a signal (the session closing), the run leaves no temporary copy behind.
+    const TemporaryCleanupOnSignals cleanup;
     return extractFiles(archive, lines, QFile::encodeName(location).toStdString(), allfiles, createdirs,
                         callbacks);
 }

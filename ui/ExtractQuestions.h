@@ -10,8 +10,11 @@ namespace tallowmere {
 
 class Prompter;
 
-// Asks the user about a problem of an extraction run: the engine's text in a message box with
-// the program's title, the warning icon and the Abort, Retry and Ignore buttons.
+// The message box text for a problem of an extraction run; line breaks are carriage returns.
+QString extractQuestionText(const ExtractProblem& problem);
+
+// Asks the user about a problem of an extraction run: its text in a message box with the
+// program's title, the warning icon and the Abort, Retry and Ignore buttons.
 ExtractAnswer askExtractQuestion(Prompter& prompter, QWidget* parent, const ExtractProblem& problem);
 
 // The window's extraction: runs the engine over the file list's lines with the questions asked

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 using tallowmere::testing::ArchiveWriter;
 using tallowmere::testing::CliResult;
@@ -107,11 +108,13 @@ TEST_F(CliExtract, DestinationAndOptionChecks)
 {
     CliResult r = runCli({"extract", demo, dir.file("missing")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Incorrect path. Use the New Folder button to create folders\n");
+    EXPECT_EQ(r.err, "Incorrect path: " + dir.file("missing") +
+                         " is not an existing folder (No such file or directory).\n");
     EXPECT_FALSE(fs::exists(dir.file("missing")));
 
     r = runCli({"extract", demo, dir.write("plain", "x")});
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Incorrect path: " + dir.file("plain") + " is not an existing folder (not a folder).\n");
 
     r = runCli({"extract", "--on-error", "retry", demo, dest});
     EXPECT_EQ(r.status, 2);
@@ -155,10 +158,8 @@ TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
         args.push_back(dest);
         const CliResult r = runCli(args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(
-            r.err.find("Couldn't access the file. " + dest +
-                       "/icevan.pie\n\nMake sure you're not trying to overwrite a write-protected file."),
-            std::string::npos)
+        EXPECT_NE(r.err.find("Couldn't access the file " + dest + "/icevan.pie: Is a directory.\n"),
+                  std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos);
         EXPECT_EQ(r.out.rfind(c.summary, 0), 0u) << r.out;
@@ -212,4 +213,34 @@ TEST_F(CliExtract, ProgressLineOnlyOnATerminal)
     EXPECT_NE(r.err.find("\rExtracting: 100%"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.back(), '\r') << "the line is cleared at the end";
     EXPECT_EQ(r.out, "19 of 19 files written to " + dest + "\n");
+}
+
+TEST_F(CliExtract, ProblemsAreWordedForTheCommandLine)
+{
+    TempDir catalogues;
+    catalogues.write("Files.txt", tallowmere::hashKey(0x51) + ",guarded.txt,MISCDATA,\n" +
+                                      tallowmere::hashKey(0x52) + ",Game.map,MISCDATA,Map1\n");
+    ArchiveWriter writer;
+    writer.wdg5(1, "t").list(0x50);
+    tallowmere::testing::EntrySpec one;
+    one.nameHash = 0x51;
+    one.data = "new";
+    tallowmere::testing::EntrySpec two;
+    two.nameHash = 0x52;
+    two.data = "map";
+    writer.entry(one).entry(two);
+    const std::string archive = dir.write("t.wdg", writer.build());
+    const std::string guarded = dir.write("out/guarded.txt", "old");
+    ::chmod(guarded.c_str(), 0444);
+    dir.write("out/Map1", "a file where the folder should go");
+
+    const CliResult r = runCli({"extract", "--dirs", "--catalogues", catalogues.path(), archive, dest});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Couldn't access the file " + dest +
+                         "/guarded.txt: it is write-protected.\nSkipping this file (--on-error skip).\n"
+                         "Couldn't create the folder " +
+                         dest + "/Map1/ (Not a directory); its file was written to " + dest + "/Game.map\n");
+    EXPECT_EQ(r.out, "1 of 2 files written to " + dest + " (1 skipped, 0 refused)\n");
+    EXPECT_EQ(readFile(guarded), "old");
+    EXPECT_EQ(readFile(dest + "/Game.map"), "map");
 }

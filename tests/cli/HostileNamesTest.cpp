@@ -30,6 +30,7 @@ enum class Fate
 {
     Lands,   // written at the given path under D
     Refused, // reported as an unsafe name or directory
+    Link,    // reported because a sub-folder on its way is a symbolic link
     // Reported because the file system cannot take the name: too long, it already fails the
     // deletion of any file there (with ENAMETOOLONG, not "no such file"), so the access question.
     Reported,
@@ -150,17 +151,23 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
         {"a link in D to a file in P",   "link.txt",              "",                    Fate::Lands,    "link.txt"},
         {"a hard link in D to P's file", "hard.txt",              "",                    Fate::Lands,    "hard.txt"},
         {"a link in D to a folder in P", "dirlink",               "",                    Fate::Lands,    "dirlink"},
+        {"directory: a link to P/outside", "weapons.txt",         "stats",               Fate::Link,     ""},
+        {"directory: a link one level down", "w2.txt",            "deep\\stats",        Fate::Link,     ""},
+        {"directory: a link to P's file", "w3.txt",               "filelink",            Fate::Link,     ""},
+        {"directory: a dangling link",   "w4.txt",                "dangling\\made",     Fate::Link,     ""},
     };
     // clang-format on
 
     // P holds sentinels wherever an escape would land: P/x and P/up/x for "..\..\x" and
     // "a\..\..\x" from D, the names the too-short directories would reach, and the targets of a
     // symbolic link, a hard link and a folder link that D holds under entries' names: the links
-    // are replaced, never written through.
+    // are replaced, never written through. Links that D holds under sub-folders' names are never
+    // followed, nor is anything made where a dangling one points.
     TempDir p;
     const std::string d = p.file("up/D");
-    for (const char* sentinel : {"x", "up/x", "sentinel.txt", "hard.txt", "folder/inside.txt", "d1.txt",
-                                 "up/d1.txt", "lead.txt", "up/lead.txt"})
+    for (const char* sentinel :
+         {"x", "up/x", "sentinel.txt", "hard.txt", "folder/inside.txt", "d1.txt", "up/d1.txt", "lead.txt",
+          "up/lead.txt", "outside/weapons.txt", "outside/w2.txt"})
         p.write(sentinel, std::string("sentinel ") + sentinel);
     const auto prepareDestination = [&] {
         fs::remove_all(d);
@@ -168,6 +175,11 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
         fs::create_symlink(p.file("sentinel.txt"), d + "/link.txt");
         fs::create_hard_link(p.file("hard.txt"), d + "/hard.txt");
         fs::create_directory_symlink(p.file("folder"), d + "/dirlink");
+        fs::create_directory_symlink(p.file("outside"), d + "/stats");
+        fs::create_directory(d + "/deep");
+        fs::create_directory_symlink(p.file("outside"), d + "/deep/stats");
+        fs::create_symlink(p.file("sentinel.txt"), d + "/filelink");
+        fs::create_directory_symlink(p.file("nowhere"), d + "/dangling");
     };
 
     // The catalogue comes from a Files.txt, read one byte per character: a NUL is kept like any
@@ -204,6 +216,7 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
             ++landing;
             break;
         case Fate::Refused:
+        case Fate::Link:
             ++refused;
             break;
         case Fate::Reported:
@@ -236,14 +249,17 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
         const auto asked = problems.find(static_cast<int>(row));
         switch (c.fate) {
         case Fate::Lands:
-            EXPECT_EQ(asked, problems.end()) << c.what << ": " << asked->second.message;
+            EXPECT_EQ(asked, problems.end()) << c.what << ": " << asked->second.path;
             EXPECT_EQ(readFile(d + "/" + c.lands), payload(row)) << c.what;
             break;
         case Fate::Refused:
+        case Fate::Link:
             if (asked == problems.end())
                 ADD_FAILURE() << c.what << ": not reported";
             else
-                EXPECT_EQ(asked->second.kind, ExtractProblemKind::UnsafePath) << c.what;
+                EXPECT_EQ(asked->second.kind, c.fate == Fate::Refused ? ExtractProblemKind::UnsafePath
+                                                                      : ExtractProblemKind::FolderLink)
+                    << c.what;
             break;
         case Fate::Reported:
             if (asked == problems.end())
@@ -257,7 +273,9 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
     EXPECT_EQ(report.written, landing);
     EXPECT_EQ(report.refused, refused);
     EXPECT_EQ(report.skipped, reported);
-    EXPECT_EQ(report.folderFallbacks, std::vector<std::string>{d + "/" + std::string(256, 'e') + "/"});
+    EXPECT_EQ(report.folderFallbacks,
+              (std::vector<ExtractReport::FolderFallback>{
+                  {d + "/" + std::string(256, 'e') + "/", ENAMETOOLONG, d + "/d15.txt"}}));
     EXPECT_EQ(files(d), expected);
     EXPECT_FALSE(fs::is_symlink(d + "/link.txt")) << "the link itself was replaced";
     EXPECT_FALSE(fs::is_symlink(d + "/dirlink"));
@@ -278,4 +296,15 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
                              std::to_string(refused) + " refused)\n");
     EXPECT_EQ(files(d), expected);
     EXPECT_EQ(snapshot(p.path(), d), beforeCli);
+    // The command line gives the system's reason and its own wording, not the window's advice.
+    EXPECT_NE(err.str().find("Couldn't access the file " + d + "/" + std::string(256, 'm') +
+                             ": File name too long."),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("Couldn't extract the file " + d + "/stats/weapons.txt: the folder " + d +
+                             "/stats is a symbolic link, which extraction never follows."),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(err.str().find("Choose Ignore"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("write-protected"), std::string::npos) << err.str();
 }

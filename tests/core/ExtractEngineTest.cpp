@@ -8,10 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 using namespace tallowmere;
 using tallowmere::testing::ArchiveWriter;
@@ -100,7 +105,8 @@ struct Script
             if (onQuestion)
                 onQuestion(problem);
             if (answers.empty()) {
-                ADD_FAILURE() << "unexpected question: " << problem.message;
+                ADD_FAILURE() << "unexpected question, kind " << static_cast<int>(problem.kind) << ": "
+                              << problem.path;
                 return ExtractAnswer::Abort;
             }
             const ExtractAnswer answer = answers.front();
@@ -120,19 +126,16 @@ public:
     int failWriteNumber = -1;   // the write with this 0-based number (over the run) fails
     int writeError = ENOSPC;    //   with this error
     bool failNextClose = false; // the next close fails with EIO
+    int commitError = 0;        // the next rename over the final name fails with this
+    int discardError = 0;       // every deletion of a temporary reports this (and still deletes it)
     std::vector<std::size_t> pieces;
 
-    int removeExisting(const std::string& path) override { return m_disk.removeExisting(path); }
-    int discard(const std::string& path) override { return m_disk.discard(path); }
-    std::unique_ptr<OutputFile> create(const std::string& path, int* error) override
+    FolderOpening openFolder(const std::string& location, const std::vector<std::string>& components) override
     {
-        if (failCreates > 0) {
-            --failCreates;
-            *error = EACCES;
-            return nullptr;
-        }
-        auto file = m_disk.create(path, error);
-        return file ? std::make_unique<File>(*this, std::move(file)) : nullptr;
+        FolderOpening opening = m_disk.openFolder(location, components);
+        if (opening.folder)
+            opening.folder = std::make_unique<Folder>(*this, std::move(opening.folder));
+        return opening;
     }
 
 private:
@@ -157,10 +160,45 @@ private:
             }
             return error;
         }
+        int commit() override
+        {
+            if (const int error = std::exchange(m_owner.commitError, 0))
+                return error;
+            return m_file->commit();
+        }
+        int discard() override
+        {
+            const int error = m_file->discard();
+            return m_owner.discardError ? m_owner.discardError : error;
+        }
+        std::string temporaryPath() const override { return m_file->temporaryPath(); }
 
     private:
         FaultyFiles& m_owner;
         std::unique_ptr<OutputFile> m_file;
+    };
+
+    class Folder final : public OutputFolder
+    {
+    public:
+        Folder(FaultyFiles& owner, std::unique_ptr<OutputFolder> folder)
+            : m_owner(owner), m_folder(std::move(folder))
+        {}
+        Replaceable replaceable(const std::string& name) override { return m_folder->replaceable(name); }
+        std::unique_ptr<OutputFile> create(const std::string& name, int* error) override
+        {
+            if (m_owner.failCreates > 0) {
+                --m_owner.failCreates;
+                *error = EACCES;
+                return nullptr;
+            }
+            auto file = m_folder->create(name, error);
+            return file ? std::make_unique<File>(m_owner, std::move(file)) : nullptr;
+        }
+
+    private:
+        FaultyFiles& m_owner;
+        std::unique_ptr<OutputFolder> m_folder;
     };
 
     DiskOutputFiles m_disk;
@@ -295,8 +333,63 @@ TEST_F(ExtractEngine, AFolderThatCannotBeMadeFallsBackToTheDestination)
     EXPECT_TRUE(report.complete());
     EXPECT_EQ(readFile(dest + "/Game.map"), "map data");
     EXPECT_EQ(readFile(dest + "/Map1"), "a file where the folder should go");
-    EXPECT_EQ(report.folderFallbacks, (std::vector<std::string>{dest + "/Map1/"}));
+    EXPECT_EQ(report.folderFallbacks,
+              (std::vector<ExtractReport::FolderFallback>{{dest + "/Map1/", ENOTDIR, dest + "/Game.map"}}));
     EXPECT_TRUE(script.problems.empty());
+}
+
+TEST_F(ExtractEngine, ALinkOnTheWayToASubFolderIsRefusedUntilItIsGone)
+{
+    struct Case
+    {
+        const char* directory;
+        const char* link; // made in the destination, to a folder outside it
+        ExtractAnswer answer;
+        const char* landed; // relative to the destination; null when refused
+    };
+    const Case cases[] = {
+        {"stats", "stats", ExtractAnswer::Ignore, nullptr},
+        {"deep\\stats", "deep/stats", ExtractAnswer::Ignore, nullptr},
+        {"stats", "stats", ExtractAnswer::Retry, "stats/weapons.txt"}, // the user removes the link first
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        const std::string outside = dir.write("outside/weapons.txt", "outside");
+        const std::string link = dest + "/" + c.link;
+        fs::create_directories(fs::path(link).parent_path());
+        fs::create_directory_symlink(dir.file("outside"), link);
+        script = Script();
+        script.answers = {c.answer, ExtractAnswer::Ignore};
+        script.onQuestion = [&](const ExtractProblem&) { fs::remove(link); };
+        const auto archive = archiveOf({{"weapons.txt", c.directory, "weapons"}});
+        const ExtractReport report =
+            extractFiles(*archive, listed(*archive), dest, true, true, script.callbacks());
+        ASSERT_EQ(script.problems.size(), 1u) << c.directory;
+        EXPECT_EQ(script.problems[0].kind, ExtractProblemKind::FolderLink);
+        EXPECT_EQ(script.problems[0].link, link);
+        EXPECT_EQ(script.problems[0].path, link + "/weapons.txt");
+        EXPECT_EQ(readFile(outside), "outside") << "nothing is written through the link";
+        EXPECT_EQ(tree(dir.file("outside")), std::set<std::string>{"weapons.txt"});
+        if (c.landed) {
+            EXPECT_TRUE(report.complete());
+            EXPECT_EQ(readFile(dest + "/" + c.landed), "weapons");
+        } else {
+            EXPECT_EQ(report.refused, 1u);
+            EXPECT_EQ(report.written, 0u);
+        }
+    }
+}
+
+TEST_F(ExtractEngine, TheDestinationItselfMayBeALink)
+{
+    const std::string via = dir.file("via");
+    fs::create_directory_symlink(dest, via);
+    const auto archive = archiveOf({{"Game.map", "Map1", "map data"}});
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), via, true, true, script.callbacks());
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(readFile(dest + "/Map1/Game.map"), "map data");
 }
 
 TEST_F(ExtractEngine, SelectedOrAllUnderTheFilters)
@@ -391,10 +484,9 @@ TEST_F(ExtractEngine, AccessBoxForAProtectedFileWithEachAnswer)
         ASSERT_EQ(script.problems.size(), 1u);
         EXPECT_EQ(script.problems[0].kind, ExtractProblemKind::Access);
         EXPECT_EQ(script.problems[0].path, dest + "/guarded.txt");
-        EXPECT_EQ(script.problems[0].message,
-                  "Couldn't access the file. " + dest +
-                      "/guarded.txt\r\rMake sure you're not trying to overwrite a write-protected file. "
-                      "Choose Ignore to continue with the next file.");
+        EXPECT_TRUE(script.problems[0].writeProtected);
+        EXPECT_EQ(script.problems[0].error, EACCES);
+        EXPECT_FALSE(script.problems[0].copyBegun) << "asked before anything is written";
         EXPECT_EQ(readFile(guarded), c.content);
         EXPECT_EQ(report.written, c.written);
         EXPECT_EQ(report.skipped, c.skipped);
@@ -428,10 +520,8 @@ TEST_F(ExtractEngine, CreateBoxWithRetryAndIgnore)
         extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
     ASSERT_EQ(script.problems.size(), 2u);
     EXPECT_EQ(script.problems[0].kind, ExtractProblemKind::Create);
-    EXPECT_EQ(script.problems[0].message,
-              "Couldn't create the file \r" + dest +
-                  "/first\rMake sure you have write access to whereever you're extracting and that the "
-                  "filename does not contain invalid characters.");
+    EXPECT_EQ(script.problems[0].path, dest + "/first");
+    EXPECT_EQ(script.problems[0].error, EACCES);
     EXPECT_EQ(tree(dest), (std::set<std::string>{"second"}));
     EXPECT_EQ(report.skipped, 1u);
     EXPECT_EQ(report.written, 1u);
@@ -478,7 +568,6 @@ TEST_F(ExtractEngine, HostileNamesAndDirectoriesStayInsideTheDestination)
         if (c.refused) {
             ASSERT_EQ(script.problems.size(), 1u) << c.name << " " << c.directory;
             EXPECT_EQ(script.problems[0].kind, ExtractProblemKind::UnsafePath);
-            EXPECT_NE(script.problems[0].message.find("outside the destination folder"), std::string::npos);
             EXPECT_EQ(report.refused, 1u);
             EXPECT_EQ(tree(dest), (std::set<std::string>{"next.txt"}));
         } else {
@@ -522,10 +611,9 @@ TEST_F(ExtractEngine, TruncatedArchiveIsReportedAndTheOldFileKept)
         extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
     ASSERT_EQ(script.problems.size(), 1u);
     EXPECT_EQ(script.problems[0].kind, ExtractProblemKind::Read);
-    EXPECT_EQ(script.problems[0].message,
-              "Couldn't read the file " + dest +
-                  "/cut.txt from the archive: the archive ends before the entry's data does.\r\r"
-                  "Nothing was written. Choose Ignore to continue with the next file.");
+    EXPECT_EQ(script.problems[0].path, dest + "/cut.txt");
+    EXPECT_TRUE(script.problems[0].archiveEnds);
+    EXPECT_FALSE(script.problems[0].copyBegun) << "found before anything is written";
     EXPECT_EQ(readFile(dest + "/cut.txt"), "previous");
     EXPECT_EQ(readFile(dest + "/whole.txt"), "complete");
     EXPECT_EQ(report.written, 1u);
@@ -563,11 +651,12 @@ private:
 
 } // namespace
 
-TEST_F(ExtractEngine, AFailedReadWhileCopyingDeletesTheIncompleteFile)
+TEST_F(ExtractEngine, AFailedReadWhileCopyingDeletesTheIncompleteCopyAndKeepsTheOldFile)
 {
     for (const bool throws : {false, true}) {
         fs::remove_all(dest);
         fs::create_directory(dest);
+        dir.write("dest/big.bin", "old big.bin");
         script = Script();
         Catalogues catalogues;
         std::string data(150000, 'd');
@@ -579,16 +668,21 @@ TEST_F(ExtractEngine, AFailedReadWhileCopyingDeletesTheIncompleteFile)
         script.answers = {ExtractAnswer::Retry, ExtractAnswer::Ignore};
         script.onQuestion = [&](const ExtractProblem& problem) {
             EXPECT_EQ(problem.kind, ExtractProblemKind::Read);
-            EXPECT_FALSE(fs::exists(problem.path)) << "the incomplete file is gone before the question";
-            EXPECT_NE(problem.message.find("The incomplete file was deleted."), std::string::npos);
-            EXPECT_NE(problem.message.find(throws ? "Input/output error" : "ends before"), std::string::npos);
+            EXPECT_EQ(tree(dest), std::set<std::string>{"big.bin"})
+                << "the incomplete copy is gone before the question, the old file still there";
+            EXPECT_EQ(readFile(problem.path), "old big.bin");
+            EXPECT_TRUE(problem.copyBegun);
+            EXPECT_TRUE(problem.leftover.empty());
+            EXPECT_EQ(problem.archiveEnds, !throws);
+            EXPECT_EQ(problem.readError, throws ? "Input/output error" : "");
         };
         ExtractReport report =
             extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
         EXPECT_EQ(script.problems.size(), 2u);
         EXPECT_EQ(report.written, 0u);
         EXPECT_EQ(report.skipped, 1u);
-        EXPECT_TRUE(tree(dest).empty());
+        EXPECT_EQ(tree(dest), std::set<std::string>{"big.bin"});
+        EXPECT_EQ(readFile(dest + "/big.bin"), "old big.bin");
 
         // Retry once the archive reads again: the file is written whole.
         script = Script();
@@ -600,40 +694,139 @@ TEST_F(ExtractEngine, AFailedReadWhileCopyingDeletesTheIncompleteFile)
     }
 }
 
-TEST_F(ExtractEngine, AFailedWriteIsReportedAndNeverCountedAsWritten)
+TEST_F(ExtractEngine, AFailedWriteKeepsTheOldFileAndIsNeverCountedAsWritten)
 {
     struct Case
     {
+        const char* what;
         int failWrite;
         bool failClose;
-        const char* description;
+        int commitError;
+        int discardError;
+        ExtractProblemKind kind;
+        int error;
     };
+    // clang-format off
     const Case cases[] = {
-        {1, false, "No space left on device"},
-        {0, false, "No space left on device"},
-        {-1, true, "Input/output error"},
+        // what                          write close  rename  discard kind                         error
+        {"a full disk at the 2nd piece", 1,    false, 0,      0,      ExtractProblemKind::Write,  ENOSPC},
+        {"a full disk at the 1st piece", 0,    false, 0,      0,      ExtractProblemKind::Write,  ENOSPC},
+        {"an error on closing",          -1,   true,  0,      0,      ExtractProblemKind::Write,  EIO},
+        {"the rename is refused",        -1,   false, EPERM,  0,      ExtractProblemKind::Access, EPERM},
+        {"the copy cannot be deleted",   1,    false, 0,      EROFS,  ExtractProblemKind::Write,  ENOSPC},
     };
+    // clang-format on
     for (const Case& c : cases) {
         fs::remove_all(dest);
         fs::create_directory(dest);
+        dir.write("dest/full.bin", "the old full.bin");
         script = Script();
         FaultyFiles files;
         files.failWriteNumber = c.failWrite;
         files.failNextClose = c.failClose;
+        files.commitError = c.commitError;
+        files.discardError = c.discardError;
         script.files = &files;
         script.answers = {ExtractAnswer::Ignore};
         const auto archive = archiveOf({{"full.bin", "", std::string(100000, 'f')}, {"small", "", "s"}});
         const ExtractReport report =
             extractFiles(*archive, listed(*archive), dest, true, false, script.callbacks());
-        ASSERT_EQ(script.problems.size(), 1u);
-        EXPECT_EQ(script.problems[0].kind, ExtractProblemKind::Write);
-        EXPECT_EQ(script.problems[0].message,
-                  "Couldn't write the file " + dest + "/full.bin: " + c.description +
-                      "\r\rThe incomplete file was deleted. Choose Ignore to continue with the next file.");
-        EXPECT_EQ(tree(dest), (std::set<std::string>{"small"}));
-        EXPECT_EQ(report.written, 1u);
-        EXPECT_EQ(report.skipped, 1u);
-        EXPECT_FALSE(report.complete());
+        ASSERT_EQ(script.problems.size(), 1u) << c.what;
+        const ExtractProblem& problem = script.problems[0];
+        EXPECT_EQ(problem.kind, c.kind) << c.what;
+        EXPECT_EQ(problem.error, c.error) << c.what;
+        EXPECT_EQ(problem.path, dest + "/full.bin") << c.what;
+        EXPECT_TRUE(problem.copyBegun) << c.what;
+        EXPECT_FALSE(problem.writeProtected) << c.what;
+        if (c.discardError) {
+            EXPECT_EQ(problem.leftoverError, c.discardError) << c.what;
+            EXPECT_EQ(problem.leftover.rfind(dest + "/" + kTemporaryPrefix, 0), 0u) << problem.leftover;
+        } else {
+            EXPECT_TRUE(problem.leftover.empty()) << c.what;
+        }
+        EXPECT_EQ(tree(dest), (std::set<std::string>{"full.bin", "small"}))
+            << c.what << ": no temporary left";
+        EXPECT_EQ(readFile(dest + "/full.bin"), "the old full.bin") << c.what;
+        EXPECT_EQ(report.written, 1u) << c.what;
+        EXPECT_EQ(report.skipped, 1u) << c.what;
+        EXPECT_FALSE(report.complete()) << c.what;
+    }
+}
+
+namespace {
+
+// An archive whose reading sends the process a signal once it passes a given offset.
+class SignallingSource final : public ByteSource
+{
+public:
+    SignallingSource(std::string bytes, std::uint64_t signalAt, int signal)
+        : m_bytes(std::move(bytes)), m_signalAt(signalAt), m_signal(signal)
+    {}
+
+    std::uint64_t size() const override { return m_bytes.size(); }
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const override
+    {
+        if (offset + length > m_signalAt)
+            ::raise(m_signal);
+        return MemorySource(m_bytes).readAt(offset, buffer, length);
+    }
+
+private:
+    std::string m_bytes;
+    std::uint64_t m_signalAt;
+    int m_signal;
+};
+
+} // namespace
+
+TEST_F(ExtractEngine, AKilledRunLeavesTheOldFileAndNoIncompleteFileUnderItsName)
+{
+    struct Case
+    {
+        int signal;
+        bool cleanup;       // the run is guarded by TemporaryCleanupOnSignals
+        bool temporaryLeft; // the incomplete copy is still there, under its temporary name
+    };
+    const Case cases[] = {
+        {SIGKILL, true, true}, // cannot be caught: the copy stays, under a temporary name only
+        {SIGTERM, true, false},
+        {SIGINT, true, false},
+        {SIGTERM, false, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        dir.write("dest/big.bin", "the old big.bin");
+        Catalogues catalogues;
+        const std::string bytes = archiveBytes({{"big.bin", "", std::string(300000, 'b')}}, catalogues);
+        auto archive = loadBytes(bytes, catalogues);
+        const auto dataAt = static_cast<std::uint64_t>(archive->entries[0].dataOffset);
+        archive->source = std::make_shared<SignallingSource>(bytes, dataAt + 200000, c.signal); // 4th piece
+        const std::vector<ExtractItem> items = listed(*archive);
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::optional<TemporaryCleanupOnSignals> cleanup;
+            if (c.cleanup)
+                cleanup.emplace();
+            extractFiles(*archive, items, dest, true, false, {});
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.signal << ": status " << status;
+
+        EXPECT_EQ(readFile(dest + "/big.bin"), "the old big.bin") << c.signal;
+        std::set<std::string> names = tree(dest);
+        names.erase("big.bin");
+        if (c.temporaryLeft) {
+            ASSERT_EQ(names.size(), 1u) << c.signal;
+            EXPECT_EQ(names.begin()->rfind(kTemporaryPrefix, 0), 0u) << *names.begin();
+            EXPECT_EQ(fs::file_size(dest + "/" + *names.begin()), 192000u) << "three pieces were written";
+        } else {
+            EXPECT_TRUE(names.empty()) << c.signal << ": " << *names.begin();
+        }
     }
 }
 
@@ -674,12 +867,11 @@ public:
     std::uint64_t created = 0;
     std::uint64_t bytes = 0;
 
-    int removeExisting(const std::string&) override { return ENOENT; }
-    int discard(const std::string&) override { return 0; }
-    std::unique_ptr<OutputFile> create(const std::string&, int*) override
+    FolderOpening openFolder(const std::string&, const std::vector<std::string>&) override
     {
-        ++created;
-        return std::make_unique<Counter>(*this);
+        FolderOpening opening;
+        opening.folder = std::make_unique<Folder>(*this);
+        return opening;
     }
 
 private:
@@ -692,6 +884,20 @@ private:
             return 0;
         }
         int close() override { return 0; }
+        int commit() override { return 0; }
+        int discard() override { return 0; }
+        std::string temporaryPath() const override { return {}; }
+        CountingFiles& m_owner;
+    };
+    struct Folder final : OutputFolder
+    {
+        explicit Folder(CountingFiles& owner) : m_owner(owner) {}
+        Replaceable replaceable(const std::string&) override { return {}; }
+        std::unique_ptr<OutputFile> create(const std::string&, int*) override
+        {
+            ++m_owner.created;
+            return std::make_unique<Counter>(m_owner);
+        }
         CountingFiles& m_owner;
     };
 };

@@ -167,11 +167,9 @@ void checkExtraction(const std::string& bytes, const LoadedArchive& archive, con
 
     std::set<int> reported;
     for (const ExtractProblem& problem : run.problems) {
-        EXPECT_EQ(problem.kind, ExtractProblemKind::Read) << what << ": " << problem.message;
-        EXPECT_NE(
-            problem.message.find("the archive ends before the entry's data does.\r\rNothing was written."),
-            std::string::npos)
-            << what << ": " << problem.message;
+        EXPECT_EQ(problem.kind, ExtractProblemKind::Read) << what << ": " << problem.path;
+        EXPECT_TRUE(problem.archiveEnds) << what << ": " << problem.path;
+        EXPECT_FALSE(problem.copyBegun) << what << ": found before anything is written";
         reported.insert(problem.row);
     }
     EXPECT_EQ(reported, expected.reportedRows) << what;

@@ -55,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (report.written + report.skipped + report.refused != report.qualifying)
         __builtin_trap();
 
+    // No temporary copy outlives the run.
+    for (const auto& item : fs::recursive_directory_iterator(destination))
+        if (item.path().filename().string().rfind(kTemporaryPrefix, 0) == 0)
+            __builtin_trap();
+
     // Nothing but D may exist beside it.
     for (const auto& item : fs::directory_iterator(sandbox()))
         if (item.path() != destination)
