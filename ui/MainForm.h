@@ -27,7 +27,11 @@ class QTreeWidgetItem;
 
 namespace tallowmere {
 
+class FileListCommands;
+class FileListDrag;
+class FileListSorter;
 class Files_txt_Gen;
+class QuickFilter;
 class frmExtract;
 class Prompter;
 class Settings;
@@ -84,6 +88,8 @@ public:
 
 public slots:
     void extractFiles(const QString& location, bool allfiles, bool createdirs);
+    // Opens the viewer on the current line's entry.
+    void previewCurrentEntry();
 
 signals:
     // The window has been closed and its shutdown steps have run.
@@ -108,12 +114,17 @@ private slots:
     void Toolbar_ButtonClick(const QString& key);
     void Tabs_Click();
     void Filelist_BeforeLabelEdit(qint16& cancel);
-    void Filelist_ColumnClick(int column);
+    // The context menu's "Extract selected files...": the Extract dialog, "Selected files" chosen.
+    void extractSelectedFiles();
+    void quickFilterChanged();
 
 private:
     void createMenus();
     void createToolbar();
     void createPanels();
+    // The file list's order, quick filter, commands and drag out, and their places in the menus.
+    void createListFeatures();
+    frmExtract* extractDialog();
     void acceptDropsOn(QWidget* widget);
     void Form_Resize();
     void Form_Unload();
@@ -133,10 +144,13 @@ private:
     Catalogues m_catalogues;
     std::unique_ptr<LoadedArchive> m_archive;
     int m_shownPanel = 1;
-    int m_sortColumn = -1;
     bool m_unloaded = false;
     QPointer<Files_txt_Gen> m_generator;
     QPointer<frmExtract> m_extract;
+    FileListSorter* m_sorter = nullptr;
+    QuickFilter* m_quickFilter = nullptr;
+    FileListCommands* m_listCommands = nullptr;
+    FileListDrag* m_drag = nullptr;
 
     QWidget* client = nullptr;
     QToolBar* Toolbar = nullptr;
