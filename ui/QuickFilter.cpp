@@ -19,6 +19,9 @@ constexpr int kSmallestFieldWidth = 60;
 constexpr int kGap = 8;
 constexpr int kRightMargin = 4;
 
+const QString kToolTip = QStringLiteral(
+    "Shows only the lines whose file, type or directory holds this text (Ctrl+I). Esc clears it.");
+
 } // namespace
 
 QuickFilter::QuickFilter(QToolBar* toolbar) : QWidget(toolbar), m_toolbar(toolbar)
@@ -31,9 +34,7 @@ QuickFilter::QuickFilter(QToolBar* toolbar) : QWidget(toolbar), m_toolbar(toolba
     m_field->setObjectName(QStringLiteral("txtFilter"));
     m_field->setPlaceholderText(QStringLiteral("Filter"));
     m_field->setClearButtonEnabled(true);
-    m_field->setToolTip(
-        QStringLiteral("Shows only the lines whose file, type or directory holds this text (Ctrl+I). "
-                       "Esc clears it."));
+    m_field->setToolTip(kToolTip);
     m_field->installEventFilter(this);
 
     auto* row = new QHBoxLayout(this);
@@ -73,14 +74,15 @@ QString QuickFilter::text() const
 
 void QuickFilter::showCounts(int shown, int listed)
 {
-    const bool visible = listed >= 0 && !m_field->text().isEmpty();
-    if (visible) {
-        m_count->setText(QStringLiteral("%1 of %2").arg(shown).arg(listed));
-        m_count->setToolTip(
-            QStringLiteral("%1 of the %2 listed lines hold the filter's text").arg(shown).arg(listed));
+    m_counting = listed >= 0 && !m_field->text().isEmpty();
+    if (m_counting) {
+        const QString counts = QStringLiteral("%1 of %2").arg(shown).arg(listed);
+        m_count->setText(counts);
+        // Also where a narrow window leaves no room for the count.
+        m_field->setToolTip(kToolTip + QStringLiteral("\n") + counts + QStringLiteral(" lines shown"));
+    } else {
+        m_field->setToolTip(kToolTip);
     }
-    if (m_count->isVisibleTo(this) != visible)
-        m_count->setVisible(visible);
     place();
 }
 
@@ -105,15 +107,18 @@ void QuickFilter::place()
         if (button && button->isVisibleTo(m_toolbar))
             buttonsEnd = std::max(buttonsEnd, button->geometry().right() + 1);
     }
-    const int countWidth = m_count->isVisibleTo(this) ? m_count->sizeHint().width() + layout()->spacing() : 0;
     const int room = m_toolbar->width() - kRightMargin - buttonsEnd - kGap;
-    const int fieldWidth = std::min(kPreferredFieldWidth, room - countWidth);
+    // The count goes first when room runs short, then the filter.
+    const int countWidth = m_count->sizeHint().width() + layout()->spacing();
+    const bool count = m_counting && room - countWidth >= kSmallestFieldWidth;
+    const int fieldWidth = std::min(kPreferredFieldWidth, room - (count ? countWidth : 0));
     if (fieldWidth < kSmallestFieldWidth) {
         hide();
         return;
     }
+    m_count->setVisible(count);
     const int height = std::min(m_field->sizeHint().height(), m_toolbar->height() - 2);
-    const int width = fieldWidth + countWidth;
+    const int width = fieldWidth + (count ? countWidth : 0);
     setGeometry(m_toolbar->width() - kRightMargin - width, (m_toolbar->height() - height) / 2, width, height);
     show();
 }

@@ -49,6 +49,7 @@ private:
     QLineEdit* m_field;
     QLabel* m_count;
     QAction* m_focus;
+    bool m_counting = false; // the field holds a text and there is a list to count
 };
 
 } // namespace tallowmere
