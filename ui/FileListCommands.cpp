@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -55,6 +56,16 @@ FileListCommands::FileListCommands(QTreeWidget* list, ArchiveFunction archive, Q
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, &FileListCommands::showContextMenu);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &FileListCommands::updateEnabled);
+    // The view's own Ctrl+C copies the focused cell, selected or not; Copy is the command here.
+    m_list->installEventFilter(this);
+}
+
+bool FileListCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy))
+        return true;
+    return QObject::eventFilter(watched, event);
 }
 
 QString FileListCommands::selectedLinesText() const

@@ -47,6 +47,9 @@ public slots:
     // Enables the commands that need a selected line.
     void updateEnabled();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QTreeWidget* m_list;
     ArchiveFunction m_archive;
