@@ -727,8 +727,12 @@ void MainForm::FillFileList()
     if (!m_archive)
         return;
     Filelist->clear();
-    const std::vector<FileListItem> items =
-        fileListItems(m_archive->entries, viewFilters(), [this](int percent) { setProgress(percent); });
+    // A refill for a keystroke in the quick filter takes a few milliseconds; a hundred repaints of
+    // the progress bar would take most of them.
+    ProgressCallback progress;
+    if (!m_typing)
+        progress = [this](int percent) { setProgress(percent); };
+    const std::vector<FileListItem> items = fileListItems(m_archive->entries, viewFilters(), progress);
 
     // The quick filter narrows what the view filters let through.
     const ListTextFilter filter = m_quickFilter->predicate();
@@ -819,7 +823,9 @@ void MainForm::quickFilterChanged()
     const QTreeWidgetItem* focused = Filelist->currentItem();
     const QString current = focused ? focused->data(0, Qt::UserRole).toString() : QString();
 
+    m_typing = true;
     FillFileList();
+    m_typing = false;
 
     QItemSelection selection;
     QTreeWidgetItem* focus = nullptr;

@@ -151,6 +151,7 @@ private:
     QuickFilter* m_quickFilter = nullptr;
     FileListCommands* m_listCommands = nullptr;
     FileListDrag* m_drag = nullptr;
+    bool m_typing = false; // the quick filter's refill: no progress to show
 
     QWidget* client = nullptr;
     QToolBar* Toolbar = nullptr;
