@@ -109,10 +109,12 @@ void FileListDrag::start()
     std::unique_ptr<QMimeData> data = prepare();
     if (!data)
         return;
+    // The drag must outlive this call: a target asks for the files' URLs after the drop, and
+    // may do so after exec() has returned. Qt deletes it itself once nobody can ask any more; a
+    // drag not run by exec() goes with the list.
     auto* drag = new QDrag(m_list);
     drag->setMimeData(data.release());
     const Qt::DropAction action = m_runner ? m_runner(*drag) : drag->exec(Qt::CopyAction, Qt::CopyAction);
-    drag->deleteLater();
     // Nobody took the files: their folder can go now.
     if (action == Qt::IgnoreAction)
         m_folders.pop_back();

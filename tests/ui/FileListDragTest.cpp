@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QUrl>
 
@@ -177,7 +178,17 @@ TEST_F(DragOut, AFolderNobodyTookGoesAtOnceADroppedOneStaysUntilTheEnd)
     EXPECT_TRUE(drag()->keptFolders().empty());
 
     answer = Qt::CopyAction;
+    QPointer<QDrag> ran;
+    drag()->setDragRunner([&](QDrag& running) {
+        ran = &running;
+        offered(*running.mimeData(), &offeredFolder);
+        return answer;
+    });
     drag()->start();
+    // The target asks for the URLs after the drop, when control is back in the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(ran.isNull()) << "the drag and its data outlive the drop";
+    EXPECT_EQ(ran->mimeData()->urls().size(), 1);
     ASSERT_EQ(drag()->keptFolders(), std::vector<QString>{offeredFolder});
     EXPECT_TRUE(QFileInfo(offeredFolder + QStringLiteral("/weapons.txt")).isFile());
     // The target may still be copying when the drag ends here; the program's end removes it.
