@@ -6,7 +6,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -226,4 +228,17 @@ TEST_F(QuickFilterTest, SitsRightOfTheButtonsAtEveryWidthAndMovesNoButton)
     QApplication::processEvents();
     EXPECT_EQ(toolbar->geometry(), QRect(0, 0, 517, 24));
     EXPECT_TRUE(filter->isVisible());
+}
+
+TEST_F(QuickFilterTest, AFileDroppedOnTheFieldOpensAsAnywhereInTheWindow)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(demoPath())});
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field(), &drop);
+    expectLoaded(QStringLiteral("demo.wdg - Tallowmere"));
+    EXPECT_EQ(field()->text(), QString()) << "the path is not typed into the filter";
 }
