@@ -5,10 +5,14 @@
 #include "settings/Settings.h"
 #include "ui/Artwork.h"
 #include "ui/ExtractQuestions.h"
+#include "ui/FileListCommands.h"
+#include "ui/FileListDrag.h"
+#include "ui/FileListSorter.h"
 #include "ui/Files_txt_Gen.h"
 #include "ui/PreviewWindow.h"
 #include "ui/ProgramIcon.h"
 #include "ui/Prompter.h"
+#include "ui/QuickFilter.h"
 #include "ui/Readme.h"
 #include "ui/frmAbout.h"
 #include "ui/frmExtract.h"
@@ -28,6 +32,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -99,8 +104,16 @@ public:
     using QTreeWidget::QTreeWidget;
 
     std::function<void(qint16& cancel)> beforeLabelEdit;
+    // Dragging selected lines out of the list.
+    std::function<void()> dragOut;
 
 protected:
+    void startDrag(Qt::DropActions) override
+    {
+        if (dragOut)
+            dragOut();
+    }
+
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
     {
         if (trigger == AllEditTriggers || (editTriggers() & trigger)) {
@@ -181,6 +194,7 @@ MainForm::MainForm(Prompter& prompter, Settings& settings, const QString& progra
              lstRequired, lstWrf, btnWdgApply, btnAddWdg, btnRemoveWdg, btnAddWrf,     btnRemoveWrf})
         acceptDropsOn(target);
 
+    createListFeatures();
     setArchiveCommandsEnabled(false);
     client->installEventFilter(this);
     resize(px(7755), px(4500) + menuBar()->sizeHint().height());
@@ -319,9 +333,6 @@ void MainForm::createPanels()
     Filelist->setUniformRowHeights(true);
     Filelist->setAllColumnsShowFocus(true);
     Filelist->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Filelist->header()->setSectionsClickable(true);
-    Filelist->header()->setSortIndicatorShown(false);
-    connect(Filelist->header(), &QHeaderView::sectionClicked, this, &MainForm::Filelist_ColumnClick);
     // A double click or Enter on a line opens the viewer; an open viewer follows the current line.
     connect(Filelist, &QTreeWidget::itemActivated, this, &MainForm::previewCurrentEntry);
     connect(Filelist, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* line) {
@@ -386,6 +397,31 @@ void MainForm::createPanels()
         QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
+void MainForm::createListFeatures()
+{
+    auto archive = [this]() -> const LoadedArchive* { return m_archive.get(); };
+    m_sorter = new FileListSorter(Filelist);
+    m_quickFilter = new QuickFilter(Toolbar);
+    connect(m_quickFilter, &QuickFilter::changed, this, &MainForm::quickFilterChanged);
+    for (QWidget* target : m_quickFilter->findChildren<QWidget*>())
+        acceptDropsOn(target);
+    m_listCommands = new FileListCommands(Filelist, archive, viewFileinfo);
+    connect(m_listCommands->previewAction(), &QAction::triggered, this, &MainForm::previewCurrentEntry);
+    connect(m_listCommands->extractSelectedAction(), &QAction::triggered, this,
+            &MainForm::extractSelectedFiles);
+    m_drag = new FileListDrag(Filelist, m_prompter, archive, [this](int percent) { setProgress(percent); });
+    static_cast<FileListView*>(Filelist)->dragOut = [this] { m_drag->start(); };
+    // Drops on the list still open archives; lines dragged from it go out.
+    Filelist->setDragEnabled(true);
+
+    archive_menu->addSeparator();
+    archive_menu->addAction(m_listCommands->copyAction());
+    archive_menu->addAction(m_listCommands->copyHashAction());
+    view_menu->addSeparator();
+    view_menu->addAction(m_sorter->archiveOrderAction());
+    view_menu->addAction(m_quickFilter->focusAction());
+}
+
 void MainForm::acceptDropsOn(QWidget* widget)
 {
     widget->setAcceptDrops(true);
@@ -406,10 +442,17 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event)
             Form_Resize();
         return false;
     case QEvent::DragEnter:
-    case QEvent::DragMove:
-        // Every drag is welcome: what it carries is looked at when it is dropped.
-        static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        // Lines dragged out of our own list are no archive to open here.
+        if (auto* source = qobject_cast<QWidget*>(drag->source()); source && source->window() == this) {
+            drag->ignore();
+            return true;
+        }
+        // Every other drag is welcome: what it carries is looked at when it is dropped.
+        drag->acceptProposedAction();
         return true;
+    }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         drop->acceptProposedAction();
@@ -491,18 +534,6 @@ void MainForm::Filelist_BeforeLabelEdit(qint16& cancel)
 {
     // The names come from the archive and the catalogue; there is nothing to rename.
     cancel = 1;
-}
-
-void MainForm::Filelist_ColumnClick(int column)
-{
-    QHeaderView* header = Filelist->header();
-    Qt::SortOrder order = Qt::AscendingOrder;
-    if (column == m_sortColumn && header->sortIndicatorOrder() == Qt::AscendingOrder)
-        order = Qt::DescendingOrder;
-    m_sortColumn = column;
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(column, order);
-    Filelist->sortItems(column, order);
 }
 
 void MainForm::InitForm(bool reload)
@@ -656,6 +687,8 @@ void MainForm::LoadArchive(const QString& path)
         lstRequired->addItem(fromArchive(required));
     for (const std::string& list : m_archive->header.resourceLists)
         lstWrf->addItem(fromArchive(list));
+    // Every archive opens in its own order.
+    m_sorter->forget();
     FillFileList();
     setArchiveCommandsEnabled(true);
     Tabs->show();
@@ -677,6 +710,7 @@ void MainForm::ResetArchiveView()
     setArchiveCommandsEnabled(false);
     setWindowTitle(kProgramName);
     Filelist->clear();
+    m_quickFilter->showCounts(0, -1);
     lstRequired->clear();
     lstWrf->clear();
     Tabs->hide();
@@ -705,16 +739,25 @@ void MainForm::FillFileList()
     if (!m_archive)
         return;
     Filelist->clear();
-    const std::vector<FileListItem> items =
-        fileListItems(m_archive->entries, viewFilters(), [this](int percent) { setProgress(percent); });
+    // A refill for a keystroke in the quick filter takes a few milliseconds; a hundred repaints of
+    // the progress bar would take most of them.
+    ProgressCallback progress;
+    if (!m_typing)
+        progress = [this](int percent) { setProgress(percent); };
+    const std::vector<FileListItem> items = fileListItems(m_archive->entries, viewFilters(), progress);
 
+    // The quick filter narrows what the view filters let through.
+    const ListTextFilter filter = m_quickFilter->predicate();
     QFont bold = Filelist->font();
     bold.setBold(true);
     QList<QTreeWidgetItem*> lines;
     lines.reserve(static_cast<qsizetype>(items.size()));
     for (const FileListItem& item : items) {
-        auto* line = new QTreeWidgetItem(
-            QStringList{fromArchive(item.file), fromArchive(item.type), fromArchive(item.directory)});
+        if (!filter.matches(item))
+            continue;
+        QTreeWidgetItem* line = m_sorter->makeLine(
+            QStringList{fromArchive(item.file), fromArchive(item.type), fromArchive(item.directory)},
+            item.row);
         line->setData(0, Qt::UserRole, fromArchive(item.key));
         if (item.bold) {
             for (int column = 0; column < 3; ++column)
@@ -725,8 +768,8 @@ void MainForm::FillFileList()
     // The progress bar is back at 0: the selection reports 0 when it is done. One insertion for
     // the whole list: adding 5001 items one by one costs far more.
     Filelist->addTopLevelItems(lines);
-    if (m_sortColumn >= 0)
-        Filelist->sortItems(m_sortColumn, Filelist->header()->sortIndicatorOrder());
+    m_sorter->reapply();
+    m_quickFilter->showCounts(static_cast<int>(lines.size()), static_cast<int>(items.size()));
     Filelist->clearSelection();
     Filelist->setCurrentItem(nullptr);
 }
@@ -822,12 +865,54 @@ void MainForm::stepPreview(int delta)
         Filelist->setCurrentItem(next);
 }
 
+void MainForm::extractSelectedFiles()
+{
+    extractDialog()->execForSelectedFiles();
+}
+
+void MainForm::quickFilterChanged()
+{
+    // Lines that stay listed keep their selection and the focus.
+    QSet<QString> selected;
+    for (const QTreeWidgetItem* line : Filelist->selectedItems())
+        selected.insert(line->data(0, Qt::UserRole).toString());
+    const QTreeWidgetItem* focused = Filelist->currentItem();
+    const QString current = focused ? focused->data(0, Qt::UserRole).toString() : QString();
+
+    m_typing = true;
+    FillFileList();
+    m_typing = false;
+
+    QItemSelection selection;
+    QTreeWidgetItem* focus = nullptr;
+    for (int i = 0; i < Filelist->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* line = Filelist->topLevelItem(i);
+        const QString key = line->data(0, Qt::UserRole).toString();
+        if (selected.contains(key)) {
+            const QModelIndex index = Filelist->model()->index(i, 0);
+            selection.select(index, index);
+        }
+        if (!current.isEmpty() && key == current)
+            focus = line;
+    }
+    if (focus)
+        Filelist->setCurrentItem(focus, 0, QItemSelectionModel::NoUpdate);
+    if (!selection.isEmpty())
+        Filelist->selectionModel()->select(selection,
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 void MainForm::toolsReload_Click()
 {
     InitForm(true);
 }
 
 void MainForm::arcExtract_Click()
+{
+    extractDialog()->exec();
+}
+
+frmExtract* MainForm::extractDialog()
 {
     // The dialog lives on while hidden; closed from its title bar it deletes itself and the next
     // Extract command makes it afresh.
@@ -841,7 +926,7 @@ void MainForm::arcExtract_Click()
             this);
         m_extract = dialog;
     }
-    dialog->exec();
+    return dialog;
 }
 
 void MainForm::extractFiles(const QString& location, bool allfiles, bool createdirs)

@@ -27,7 +27,11 @@ class QTreeWidgetItem;
 
 namespace tallowmere {
 
+class FileListCommands;
+class FileListDrag;
+class FileListSorter;
 class Files_txt_Gen;
+class QuickFilter;
 class frmExtract;
 class PreviewWindow;
 class Prompter;
@@ -115,12 +119,17 @@ private slots:
     void Toolbar_ButtonClick(const QString& key);
     void Tabs_Click();
     void Filelist_BeforeLabelEdit(qint16& cancel);
-    void Filelist_ColumnClick(int column);
+    // The context menu's "Extract selected files...": the Extract dialog, "Selected files" chosen.
+    void extractSelectedFiles();
+    void quickFilterChanged();
 
 private:
     void createMenus();
     void createToolbar();
     void createPanels();
+    // The file list's order, quick filter, commands and drag out, and their places in the menus.
+    void createListFeatures();
+    frmExtract* extractDialog();
     void acceptDropsOn(QWidget* widget);
     void Form_Resize();
     void Form_Unload();
@@ -143,11 +152,15 @@ private:
     Catalogues m_catalogues;
     std::unique_ptr<LoadedArchive> m_archive;
     int m_shownPanel = 1;
-    int m_sortColumn = -1;
     bool m_unloaded = false;
     QPointer<Files_txt_Gen> m_generator;
     QPointer<frmExtract> m_extract;
     QPointer<PreviewWindow> m_preview;
+    FileListSorter* m_sorter = nullptr;
+    QuickFilter* m_quickFilter = nullptr;
+    FileListCommands* m_listCommands = nullptr;
+    FileListDrag* m_drag = nullptr;
+    bool m_typing = false; // the quick filter's refill: no progress to show
 
     QWidget* client = nullptr;
     QToolBar* Toolbar = nullptr;

@@ -396,7 +396,8 @@ void frmExtract::OKButton_Click()
 
     QString failure;
     m_settings.setValue(kSettingsSection, QStringLiteral("AllFiles"),
-                        Settings::boolText(radAllfiles->isChecked()), &failure);
+                        Settings::boolText(m_rememberedAllFiles.value_or(radAllfiles->isChecked())),
+                        &failure);
     QString error;
     if (!m_settings.setValue(kSettingsSection, QStringLiteral("Dirs"),
                              numberFromCheckState(chkDirs->checkState()), &error) &&
@@ -411,6 +412,19 @@ void frmExtract::OKButton_Click()
     hideKeepingState(QDialog::Accepted);
     if (m_extractFiles)
         m_extractFiles(location, allfiles, createdirs);
+}
+
+int frmExtract::execForSelectedFiles()
+{
+    const bool allFiles = radAllfiles->isChecked();
+    m_rememberedAllFiles = allFiles;
+    radSelected->setChecked(true);
+    const int result = exec();
+    m_rememberedAllFiles.reset();
+    // Closed from its title bar, the dialog is gone with its controls.
+    if (!m_discarded)
+        (allFiles ? radAllfiles : radSelected)->setChecked(true);
+    return result;
 }
 
 void frmExtract::CancelButton_Click()

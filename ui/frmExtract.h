@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QCloseEvent;
@@ -41,6 +42,10 @@ public:
 
     // True once the dialog has been closed from its title bar.
     bool isDiscarded() const { return m_discarded; }
+
+    // Shows the dialog with "Selected files" chosen for this one run: the remembered choice of
+    // files is neither changed by it nor saved, and is back the next time.
+    int execForSelectedFiles();
 
     // The folder the folder list has reached.
     QString folderListPath() const { return m_folderPath; }
@@ -105,6 +110,8 @@ private:
     bool m_followCurrentFolder = false;
     bool m_hiding = false;
     bool m_discarded = false;
+    // While execForSelectedFiles runs: the choice of files to remember, instead of the one shown.
+    std::optional<bool> m_rememberedAllFiles;
 };
 
 } // namespace tallowmere

@@ -264,21 +264,22 @@ TEST_F(Layout, FileListIsAReportWithSortableColumnsAndNoEditing)
 
     form->LoadArchive(demoPath());
     const LoadedArchive* archive = form->archive();
-    emit view->header()->sectionClicked(0);
+    // A click on the header, as the user gives it (the order itself: FileListOrderTest.cpp).
+    form->show();
+    QHeaderView* header = view->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
     QString previous;
     for (int i = 0; i < view->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* line = view->topLevelItem(i);
-        EXPECT_LE(previous, line->text(0));
+        EXPECT_LE(previous.compare(line->text(0), Qt::CaseInsensitive), 0);
         previous = line->text(0);
         // Sorted lines keep their keys: each still names its own row.
         const int row = rowFromKey(line->data(0, Qt::UserRole).toString().toStdString());
         EXPECT_EQ(line->text(0).toStdString(), archive->entries[row].name);
     }
-    emit view->header()->sectionClicked(0);
-    EXPECT_GE(view->topLevelItem(0)->text(0), view->topLevelItem(1)->text(0));
 
     // Every way into in-place editing is refused.
-    form->show();
     view->editItem(view->topLevelItem(0), 0);
     view->setCurrentItem(view->topLevelItem(0));
     QTest::keyClick(view, Qt::Key_F2);

@@ -1,0 +1,131 @@
+#include "ui/FileListDrag.h"
+
+#include "archive/ArchiveLoader.h"
+#include "archive/FileListFilter.h"
+#include "archive/Latin1Text.h"
+#include "extract/ExtractEngine.h"
+#include "extract/Folders.h"
+#include "ui/ExtractQuestions.h"
+#include "ui/Prompter.h"
+
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <set>
+
+namespace tallowmere {
+
+FileListDrag::FileListDrag(QTreeWidget* list, Prompter& prompter, ArchiveFunction archive,
+                           ProgressCallback progress)
+    : QObject(list), m_list(list), m_prompter(prompter), m_archive(std::move(archive)),
+      m_progress(std::move(progress))
+{
+    setObjectName(QStringLiteral("FileListDrag"));
+}
+
+FileListDrag::~FileListDrag() = default;
+
+std::unique_ptr<QMimeData> FileListDrag::prepare()
+{
+    const LoadedArchive* archive = m_archive ? m_archive() : nullptr;
+    if (!archive)
+        return nullptr;
+
+    std::vector<ExtractItem> lines;
+    std::vector<int> offered; // the rows the engine will take, in list order
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* line = m_list->topLevelItem(i);
+        const std::string key = line->data(0, Qt::UserRole).toString().toStdString();
+        lines.push_back({key, line->isSelected()});
+        const int row = rowFromKey(key);
+        if (line->isSelected() && row >= 0 && row < archive->entries.count() &&
+            !archive->entries[row].passThrough)
+            offered.push_back(row);
+    }
+    if (offered.empty())
+        return nullptr;
+
+    auto folder =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tallowmere-drag-XXXXXX"));
+    if (!folder->isValid()) {
+        m_prompter.message(m_list->window(),
+                           QStringLiteral("Couldn't create a temporary folder for the dragged files: \r") +
+                               folder->errorString(),
+                           QStringLiteral("Tallowmere"), Prompter::Buttons::Ok, Prompter::Icon::Warning);
+        return nullptr;
+    }
+    // QTemporaryDir makes its folder for its owner alone; make sure of it, the files are the
+    // archive's and the folder outlives the drag.
+    QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // The rows a question ended without a file: Ignore skips one, Abort ends the run there.
+    std::set<int> unwritten;
+    bool aborted = false;
+    ExtractCallbacks callbacks;
+    callbacks.progress = m_progress;
+    callbacks.question = [this, &unwritten, &aborted](const ExtractProblem& problem) {
+        const ExtractAnswer answer = askExtractQuestion(m_prompter, m_list->window(), problem);
+        if (answer != ExtractAnswer::Retry)
+            unwritten.insert(problem.row);
+        if (answer == ExtractAnswer::Abort)
+            aborted = true;
+        return answer;
+    };
+    const std::string location = QFile::encodeName(folder->path()).toStdString();
+    extractFiles(*archive, lines, location, false, false, callbacks);
+    if (aborted)
+        return nullptr;
+
+    QList<QUrl> urls;
+    std::set<std::string> seen;
+    for (const int row : offered) {
+        if (unwritten.count(row) != 0)
+            continue;
+        const std::string path = location + kPathSeparator + latin1ToUtf8(archive->entries[row].name);
+        // Two entries of the same name write the same file: it is offered once.
+        if (!seen.insert(path).second)
+            continue;
+        const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+        if (QFileInfo(file).isFile())
+            urls.append(QUrl::fromLocalFile(file));
+    }
+    if (urls.isEmpty())
+        return nullptr;
+
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    m_folders.push_back(std::move(folder));
+    return data;
+}
+
+void FileListDrag::start()
+{
+    std::unique_ptr<QMimeData> data = prepare();
+    if (!data)
+        return;
+    // The drag must outlive this call: a target asks for the files' URLs after the drop, and
+    // may do so after exec() has returned. Qt deletes it itself once nobody can ask any more; a
+    // drag not run by exec() goes with the list.
+    auto* drag = new QDrag(m_list);
+    drag->setMimeData(data.release());
+    const Qt::DropAction action = m_runner ? m_runner(*drag) : drag->exec(Qt::CopyAction, Qt::CopyAction);
+    // Nobody took the files: their folder can go now.
+    if (action == Qt::IgnoreAction)
+        m_folders.pop_back();
+}
+
+std::vector<QString> FileListDrag::keptFolders() const
+{
+    std::vector<QString> paths;
+    for (const auto& folder : m_folders)
+        paths.push_back(folder->path());
+    return paths;
+}
+
+} // namespace tallowmere

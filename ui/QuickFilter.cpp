@@ -1,0 +1,126 @@
+#include "ui/QuickFilter.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace tallowmere {
+namespace {
+
+constexpr int kPreferredFieldWidth = 160;
+constexpr int kSmallestFieldWidth = 60;
+// Room kept free between the last button and the filter, and at the toolbar's right end.
+constexpr int kGap = 8;
+constexpr int kRightMargin = 4;
+
+const QString kToolTip = QStringLiteral(
+    "Shows only the lines whose file, type or directory holds this text (Ctrl+I). Esc clears it.");
+
+} // namespace
+
+QuickFilter::QuickFilter(QToolBar* toolbar) : QWidget(toolbar), m_toolbar(toolbar)
+{
+    setObjectName(QStringLiteral("QuickFilter"));
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("lblFilterCount"));
+    m_count->hide();
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("txtFilter"));
+    m_field->setPlaceholderText(QStringLiteral("Filter"));
+    m_field->setClearButtonEnabled(true);
+    m_field->setToolTip(kToolTip);
+    m_field->installEventFilter(this);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(m_count);
+    row->addWidget(m_field, 1);
+
+    m_focus = new QAction(QStringLiteral("&Filter"), this);
+    m_focus->setObjectName(QStringLiteral("viewQuickFilter"));
+    m_focus->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(m_focus, &QAction::triggered, this, [this] {
+        m_field->setFocus(Qt::ShortcutFocusReason);
+        m_field->selectAll();
+    });
+
+    connect(m_field, &QLineEdit::textChanged, this, &QuickFilter::changed);
+    // The toolbar lays its buttons out by itself; the filter follows its size and its buttons.
+    m_toolbar->installEventFilter(this);
+    place();
+}
+
+ListTextFilter QuickFilter::predicate() const
+{
+    const QString text = m_field->text();
+    const QByteArray latin1 = text.toLatin1();
+    // Characters that Latin-1 cannot hold turn into '?' and could match a real '?'.
+    if (QString::fromLatin1(latin1) != text)
+        return ListTextFilter::nothing();
+    return ListTextFilter(std::string_view(latin1.constData(), static_cast<std::size_t>(latin1.size())));
+}
+
+QString QuickFilter::text() const
+{
+    return m_field->text();
+}
+
+void QuickFilter::showCounts(int shown, int listed)
+{
+    m_counting = listed >= 0 && !m_field->text().isEmpty();
+    if (m_counting) {
+        const QString counts = QStringLiteral("%1 of %2").arg(shown).arg(listed);
+        m_count->setText(counts);
+        // Also where a narrow window leaves no room for the count.
+        m_field->setToolTip(kToolTip + QStringLiteral("\n") + counts + QStringLiteral(" lines shown"));
+    } else {
+        m_field->setToolTip(kToolTip);
+    }
+    place();
+}
+
+bool QuickFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_field->text().isEmpty()) {
+        m_field->clear();
+        return true;
+    }
+    if (watched == m_toolbar && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickFilter::place()
+{
+    // The right edge of the last button the toolbar shows.
+    int buttonsEnd = 0;
+    for (QAction* action : m_toolbar->actions()) {
+        QWidget* button = m_toolbar->widgetForAction(action);
+        if (button && button->isVisibleTo(m_toolbar))
+            buttonsEnd = std::max(buttonsEnd, button->geometry().right() + 1);
+    }
+    const int room = m_toolbar->width() - kRightMargin - buttonsEnd - kGap;
+    // The count goes first when room runs short, then the filter.
+    const int countWidth = m_count->sizeHint().width() + layout()->spacing();
+    const bool count = m_counting && room - countWidth >= kSmallestFieldWidth;
+    const int fieldWidth = std::min(kPreferredFieldWidth, room - (count ? countWidth : 0));
+    if (fieldWidth < kSmallestFieldWidth) {
+        hide();
+        return;
+    }
+    m_count->setVisible(count);
+    const int height = std::min(m_field->sizeHint().height(), m_toolbar->height() - 2);
+    const int width = fieldWidth + (count ? countWidth : 0);
+    setGeometry(m_toolbar->width() - kRightMargin - width, (m_toolbar->height() - height) / 2, width, height);
+    show();
+}
+
+} // namespace tallowmere
