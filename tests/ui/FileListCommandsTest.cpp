@@ -74,7 +74,7 @@ TEST_F(ListCommands, ContextMenuOnALine)
                                                          "&Copy", "File &info...", "Copy &hash"}));
     // The right click selected the line, and every command can act on it.
     ASSERT_EQ(list()->selectedItems().size(), 1);
-    EXPECT_EQ(list()->selectedItems()[0]->text(0), QStringLiteral("explode.wav"));
+    EXPECT_EQ(list()->selectedItems()[0]->text(0), QStringLiteral("lrgexpl.ogg"));
     for (QAction* action : menu->actions())
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     // "File info..." is the View menu's own command.
@@ -82,7 +82,7 @@ TEST_F(ListCommands, ContextMenuOnALine)
     prompter.answerMessage(Prompter::Answer::Ok);
     menu->actions()[4]->trigger();
     ASSERT_EQ(prompter.prompts().size(), 1u);
-    EXPECT_TRUE(prompter.prompts()[0].text.startsWith(QStringLiteral("File info for explode.wav\r")));
+    EXPECT_TRUE(prompter.prompts()[0].text.startsWith(QStringLiteral("File info for lrgexpl.ogg\r")));
     menu->hide();
 }
 
@@ -113,7 +113,7 @@ TEST_F(ListCommands, CopyPutsTheSelectedLinesInListOrder)
     list()->topLevelItem(0)->setSelected(true);
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(clipboard(), QStringLiteral("body1.pie\tIMD\tcomponents\\bodies\n"
+    EXPECT_EQ(clipboard(), QStringLiteral("icevan.pie\tIMD\tcomponents\\bodies\n"
                                           "$C0FFEE\tMISCDATA\t\n"));
 
     // Sorted by name, descending: the list's order is the copy's order.
@@ -124,7 +124,7 @@ TEST_F(ListCommands, CopyPutsTheSelectedLinesInListOrder)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onFile);
     select({0, 1, 2});
     action("editCopy")->trigger(); // the Archive menu's Copy
-    EXPECT_EQ(clipboard(), QStringLiteral("weapons.txt\tWEAPONS\tstats\n"
+    EXPECT_EQ(clipboard(), QStringLiteral("weapons.json\tSWEAPON\tstats\n"
                                           "TTypes.ttp\tMISCDATA\tMap1\n"
                                           "TagList.tag\tMISCDATA\tMap1\n"));
     EXPECT_EQ(action("editCopy")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -143,16 +143,16 @@ TEST_F(ListCommands, CtrlCInATextBoxCopiesItsOwnText)
 
 TEST_F(ListCommands, CopyHashGivesTheNameHashesAsTheWindowWritesThem)
 {
-    // Rows 0 (1A2B3C4D), 7 (00C0FFEE: no leading zeros) and 8 (DEADBEEF).
+    // Rows 0 (A5BE375), 7 (00C0FFEE: no leading zeros) and 8 (DEADBEEF).
     select({0, 7, 8});
     action("editCopyHash")->trigger();
-    EXPECT_EQ(clipboard(), QStringLiteral("1A2B3C4D\nC0FFEE\nDEADBEEF\n"));
+    EXPECT_EQ(clipboard(), QStringLiteral("A5BE375\nC0FFEE\nDEADBEEF\n"));
 }
 
 TEST_F(ListCommands, ExtractSelectedFilesChoosesSelectedFilesForThisRunOnly)
 {
     TempDir destination;
-    select({1, 5}); // weapons.txt, briefing.txt
+    select({1, 5}); // weapons.json, brief1a.txt
     bool selectedChosen = false;
     QTimer::singleShot(0, form.get(), [this, &destination, &selectedChosen] {
         auto* dialog = form->findChild<frmExtract*>();
@@ -170,7 +170,7 @@ TEST_F(ListCommands, ExtractSelectedFilesChoosesSelectedFilesForThisRunOnly)
     for (const auto& file : std::filesystem::directory_iterator(destination.path()))
         written.push_back(file.path().filename().string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"briefing.txt", "weapons.txt"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"brief1a.txt", "weapons.json"}));
     // The remembered choice is untouched, and the Extract command shows it again.
     EXPECT_EQ(setting("AllFiles"), QStringLiteral("True"));
     bool allChosen = false;

@@ -67,9 +67,9 @@ TEST_F(DragOut, OffersTheSelectedEntriesAsFilesInAPrivateFolder)
     ASSERT_NE(data, nullptr);
     QString folder;
     // In list order; the pass-through entry has no data and is not offered.
-    EXPECT_EQ(offered(*data, &folder), (std::vector<std::string>{"body1.pie", "weapons.txt", "DInit.bjo"}));
+    EXPECT_EQ(offered(*data, &folder), (std::vector<std::string>{"icevan.pie", "weapons.json", "DInit.bjo"}));
     EXPECT_TRUE(data->hasFormat(QStringLiteral("text/uri-list")));
-    EXPECT_EQ(contents(*data, 1), "WeaponName,Damage,Range\nMG1Mk1,10,896\nCannon1Mk1,45,1088\n");
+    EXPECT_EQ(contents(*data, 1), "{\"MG1Mk1\": {\"damage\": 10, \"longRange\": 896}}\n");
     // Flat: no sub-folders for the known directories.
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
 
@@ -102,13 +102,13 @@ TEST_F(DragOut, TwoEntriesOfOneNameAreOneFile)
 {
     form->LoadArchive(demoPath());
     action("viewDuplicate")->trigger();
-    ASSERT_EQ(list()->topLevelItem(18)->text(0), QStringLiteral("weapons.txt"));
+    ASSERT_EQ(list()->topLevelItem(18)->text(0), QStringLiteral("weapons.json"));
     select({1, 18});
     const std::unique_ptr<QMimeData> data = drag()->prepare();
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(offered(*data), std::vector<std::string>{"weapons.txt"});
+    EXPECT_EQ(offered(*data), std::vector<std::string>{"weapons.json"});
     // The later line replaced the earlier one, as the Extract command does it.
-    EXPECT_EQ(contents(*data, 0), "WeaponName,Damage\nMG2Mk1,14\n");
+    EXPECT_EQ(contents(*data, 0), "{\"MG2Mk1\": {\"damage\": 14}}\n");
 }
 
 TEST_F(DragOut, FailuresAreAskedAsTheExtractCommandAsksThem)
@@ -190,7 +190,7 @@ TEST_F(DragOut, AFolderNobodyTookGoesAtOnceADroppedOneStaysUntilTheEnd)
     ASSERT_FALSE(ran.isNull()) << "the drag and its data outlive the drop";
     EXPECT_EQ(ran->mimeData()->urls().size(), 1);
     ASSERT_EQ(drag()->keptFolders(), std::vector<QString>{offeredFolder});
-    EXPECT_TRUE(QFileInfo(offeredFolder + QStringLiteral("/weapons.txt")).isFile());
+    EXPECT_TRUE(QFileInfo(offeredFolder + QStringLiteral("/weapons.json")).isFile());
     // The target may still be copying when the drag ends here; the program's end removes it.
     form->ResetArchiveView();
     EXPECT_TRUE(QFileInfo::exists(offeredFolder));

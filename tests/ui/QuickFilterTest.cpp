@@ -61,7 +61,7 @@ TEST_F(QuickFilterTest, NarrowsLiveOnFileTypeOrDirectoryWithoutCase)
     // clang-format off
     const Case cases[] = {
         // typed       listed keys                                   count
-        {"TXT",        "item1 item2 item5",                          "3 of 19"},  // file names
+        {"TXT",        "item2 item5",                                "2 of 19"},  // file names
         {"imd",        "item0",                                      "1 of 19"},  // the type
         {"SFX",        "item3",                                      "1 of 19"},  // the directory
         {"s\\b",       "item0",                                      "1 of 19"},  // "components\bodies"
@@ -87,7 +87,7 @@ TEST_F(QuickFilterTest, WorksOnTopOfTheViewFilters)
     form->show();
     form->LoadArchive(demoPath());
     type(QStringLiteral("weapons"));
-    // The second weapons.txt is a duplicate the view filters hide.
+    // The second weapons.json is a duplicate the view filters hide.
     EXPECT_EQ(listedKeys(), "item1");
     action("viewDuplicate")->trigger();
     EXPECT_EQ(listedKeys(), "item1 item19");
@@ -130,12 +130,12 @@ TEST_F(QuickFilterTest, EscClearsAndCtrlIGoesToTheField)
 TEST_F(QuickFilterTest, SelectedLinesThatStayListedStaySelected)
 {
     form->LoadArchive(demoPath());
-    list()->topLevelItem(1)->setSelected(true); // weapons.txt
+    list()->topLevelItem(1)->setSelected(true); // weapons.json
     list()->topLevelItem(2)->setSelected(true); // names.txt
     list()->setCurrentItem(list()->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
     type(QStringLiteral("weap"));
     ASSERT_EQ(list()->selectedItems().size(), 1);
-    EXPECT_EQ(list()->selectedItems()[0]->text(0), QStringLiteral("weapons.txt"));
+    EXPECT_EQ(list()->selectedItems()[0]->text(0), QStringLiteral("weapons.json"));
     EXPECT_EQ(list()->currentItem(), list()->selectedItems()[0]);
     // The view filters' fill keeps its own rule: nothing is selected after it.
     action("viewMap")->trigger();
@@ -175,7 +175,7 @@ TEST_F(QuickFilterTest, AllFilesMeansTheLinesShown)
     for (const auto& file : std::filesystem::directory_iterator(destination.path()))
         written.push_back(file.path().filename().string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"briefing.txt", "names.txt", "weapons.txt"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"brief1a.txt", "names.txt"}));
 }
 
 TEST_F(QuickFilterTest, SitsRightOfTheButtonsAtEveryWidthAndMovesNoButton)
@@ -216,7 +216,7 @@ TEST_F(QuickFilterTest, SitsRightOfTheButtonsAtEveryWidthAndMovesNoButton)
             // Short of room, the count leaves the field's side for its tooltip.
             EXPECT_TRUE(width < 517 || count()->isVisible());
             if (!count()->isVisible()) {
-                EXPECT_TRUE(field()->toolTip().endsWith(QStringLiteral("\n3 of 19 lines shown")));
+                EXPECT_TRUE(field()->toolTip().endsWith(QStringLiteral("\n2 of 19 lines shown")));
             }
         } else {
             EXPECT_LT(width, 330) << "only a narrow window has no room for it";
