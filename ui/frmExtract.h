@@ -8,15 +8,13 @@
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
-class QFileSystemModel;
 class QGroupBox;
-class QModelIndex;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
 
 namespace tallowmere {
 
+class FolderList;
 class Prompter;
 class Settings;
 
@@ -42,7 +40,7 @@ public:
     // True once the dialog has been closed from its title bar.
     bool isDiscarded() const { return m_discarded; }
 
-    // The folder the folder list has reached.
+    // The folder list's current folder: the folder of its chosen line.
     QString folderListPath() const { return m_folderPath; }
 
     // The name last entered in the "New folder" input box during this run of the program.
@@ -64,16 +62,21 @@ private slots:
     void CancelButton_Click();
     void btnSync_Click();
     void btnMkDir_Click();
-    void dirDestination_Change(const QModelIndex& current);
+    void dirDestination_Change();
+    void dirDestination_Chosen(const QString& folder);
+    void dirDestination_Opened(const QString& folder);
+    void txtDestination_Change(const QString& text);
     void Drive_Change(int index);
     void chkDirs_StateChanged(int state);
-    void keepCurrentFolderInView();
 
 private:
     void createControls();
     void Form_Load();
-    // Moves the folder list to an existing folder; false when it cannot.
+    // Moves the folder list to an existing folder; false when it cannot. The destination text is
+    // left alone.
     bool moveFolderList(const QString& path);
+    // Sets the destination text without treating it as typed.
+    void setDestinationText(const QString& text);
     // Shows the volume holding `path` in the drive list, without acting on the change.
     void showDriveOf(const QString& path);
     void fillDriveList();
@@ -81,7 +84,7 @@ private:
 
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
-    QTreeView* dirDestination = nullptr;
+    FolderList* dirDestination = nullptr;
     QPushButton* btnMkDir = nullptr;
     QComboBox* txtDestination = nullptr;
     QGroupBox* fmeFiles = nullptr;
@@ -100,9 +103,8 @@ private:
     Prompter& m_prompter;
     Settings& m_settings;
     ExtractFunction m_extractFiles;
-    QFileSystemModel* m_folders = nullptr;
     QString m_folderPath;
-    bool m_followCurrentFolder = false;
+    bool m_settingText = false;
     bool m_hiding = false;
     bool m_discarded = false;
 };
