@@ -46,6 +46,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Nothing opens or closes by itself: no branch marks.
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 
 private:
     void fill(const QString& folder, const QString& chosen);
