@@ -7,14 +7,18 @@
 #include "ui/Prompter.h"
 #include "ui/WrappingCheckBox.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -136,6 +140,7 @@ void frmExtract::createControls()
     completer->setCompletionMode(QCompleter::PopupCompletion);
     completer->setCaseSensitivity(Qt::CaseSensitive);
     txtDestination->setCompleter(completer);
+    completer->popup()->installEventFilter(this);
 
     fmeFiles = new QGroupBox(QStringLiteral("Files to extract"), this);
     fmeFiles->setObjectName(QStringLiteral("fmeFiles"));
@@ -464,6 +469,25 @@ void frmExtract::closeEvent(QCloseEvent* event)
     setAttribute(Qt::WA_DeleteOnClose);
     event->accept();
     emit discarded();
+}
+
+bool frmExtract::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter while the suggestions are shown but none is picked confirms the dialog with the text
+    // as typed, as it does without them; the completer would only close the list.
+    QAbstractItemView* suggestions =
+        txtDestination->completer() ? txtDestination->completer()->popup() : nullptr;
+    if (watched == suggestions && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !suggestions->selectionModel()->hasSelection()) {
+            suggestions->hide();
+            QKeyEvent forwarded(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(txtDestination->lineEdit(), &forwarded);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmExtract::chkDirs_StateChanged(int state)

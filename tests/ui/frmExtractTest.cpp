@@ -5,9 +5,11 @@
 #include "ui/ExtractQuestions.h"
 #include "ui/FolderList.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -326,10 +328,15 @@ TEST_F(ExtractDialog, TheTypedDestinationIsUsedAsTyped)
         EXPECT_EQ(destination->currentText(), typed);
         EXPECT_EQ(edit->selectedText(), QString()) << "no completion waits behind the cursor";
 
+        // The recent folders that begin with the text are offered, and Enter confirms the dialog
+        // with the text as typed, while they are shown as well as after.
+        QAbstractItemView* suggestions = destination->completer()->popup();
+        if (typed == lower) {
+            EXPECT_TRUE(suggestions->isVisible()) << "m12, m11 and m10 begin with m1";
+        }
         const std::size_t before = calls.size();
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (dialog->isVisible()) // a first Enter may only close the list of suggestions
-            QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(suggestions->isVisible() ? static_cast<QWidget*>(suggestions) : edit, Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible());
         ASSERT_EQ(calls.size(), before + 1);
         EXPECT_EQ(calls.back().location, typed);
         EXPECT_EQ(recent(0), typed);
