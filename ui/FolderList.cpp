@@ -69,12 +69,6 @@ bool FolderList::open(const QString& folder)
     return true;
 }
 
-void FolderList::refresh(const QString& chosen)
-{
-    if (!m_opened.isEmpty())
-        fill(m_opened, chosen);
-}
-
 void FolderList::clearChoice()
 {
     m_filling = true;

@@ -29,8 +29,6 @@ public:
 
     // Lists `folder` (an existing folder) and chooses its line; false when it is no folder.
     bool open(const QString& folder);
-    // Lists the opened folder again, choosing `chosen` when it is one of its lines.
-    void refresh(const QString& chosen);
     // Leaves no line chosen.
     void clearChoice();
 
