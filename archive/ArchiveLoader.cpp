@@ -178,6 +178,8 @@ LoadOutcome loadArchive(std::shared_ptr<ByteSource> source, const std::string& p
             }
             version = 5;
         }
+        if (callbacks.accepted)
+            callbacks.accepted();
         Loader loader(*source, catalogues, callbacks, outcome, *archive);
         loader.readResourceLists(loader.readHeader(version));
     } catch (const ArchiveError& failure) {

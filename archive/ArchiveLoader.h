@@ -46,6 +46,10 @@ struct LoadCallbacks
     std::function<ForeignMagicAnswer()> foreignMagic;
     // Load progress, 0 to 100, reported when it changes; 0 again at the end.
     ProgressCallback progress;
+    // Called once the file is taken for an archive (its magic is "WDG4" or "WDG5", or it is to be
+    // read as WDG5), before anything else of it is read: the window names the file in its caption
+    // here, and keeps that caption while a failure of the rest is reported.
+    std::function<void()> accepted;
 };
 
 enum class LoadStatus

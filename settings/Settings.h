@@ -4,10 +4,17 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tallowmere {
 
 // The per-user settings store of application "Tallowmere": sections of keys holding texts.
+//
+// Each write reports its own outcome. QSettings keeps the first error it meets for as long as the
+// object lives, so every write goes through a QSettings of its own over the same file (the
+// objects share one cache of the file's contents): a write that fails leaves no trace on the
+// writes after it, and a store that can be written again reports success again.
 class Settings
 {
 public:
@@ -18,9 +25,15 @@ public:
 
     QString value(const QString& section, const QString& key, const QString& fallback = QString()) const;
     bool contains(const QString& section, const QString& key) const;
-    // Both return false, with `error` set to a description, when the store cannot be written.
+    // Both return false, with `error` set to a description, when this write did not reach the file.
     bool setValue(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
     bool remove(const QString& section, const QString& key, QString* error = nullptr);
+    // Writes several keys of one section as one write, with one outcome for all of them.
+    bool setValues(const QString& section, const std::vector<std::pair<QString, QString>>& values,
+                   QString* error = nullptr);
+
+    // The file the store is written to.
+    QString fileName() const { return m_fileName; }
 
     // Reads a stored truth value the way the settings were always read: True, False, or a number
     // (0 false, anything else true). Anything else is no truth value.
@@ -28,9 +41,10 @@ public:
     static QString boolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 private:
-    bool commit(QString* error);
+    bool commit(QSettings& writer, QString* error) const;
 
     std::unique_ptr<QSettings> m_store;
+    QString m_fileName;
 };
 
 } // namespace tallowmere

@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueGenerator.h"
 #include "settings/DataFolders.h"
 #include "ui/Prompter.h"
+#include "ui/TextBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,8 @@ Files_txt_Gen::Files_txt_Gen(Prompter& prompter, const QString& programDir, QWid
     txtFile = new QLineEdit(this);
     txtFile->setObjectName(QStringLiteral("txtFile"));
     txtFile->setGeometry(8, 8, 404, 24);
-    txtFile->setText(QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("listing.txt"))));
+    setTextFromStart(txtFile,
+                     QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("listing.txt"))));
 
     btnGo = new QPushButton(QStringLiteral("GO"), this);
     btnGo->setObjectName(QStringLiteral("btnGo"));

@@ -14,6 +14,7 @@
 #include "ui/Prompter.h"
 #include "ui/QuickFilter.h"
 #include "ui/Readme.h"
+#include "ui/TextBox.h"
 #include "ui/frmAbout.h"
 #include "ui/frmExtract.h"
 
@@ -583,12 +584,11 @@ void MainForm::Form_Unload()
 {
     ResetArchiveView();
     // A store that cannot be written loses the filters of this session; there is nobody left to
-    // tell.
-    m_settings.setValue(kSection, QStringLiteral("viewMap"), Settings::boolText(viewMap->isChecked()));
-    m_settings.setValue(kSection, QStringLiteral("viewDuplicate"),
-                        Settings::boolText(viewDuplicate->isChecked()));
-    m_settings.setValue(kSection, QStringLiteral("viewPassthru"),
-                        Settings::boolText(viewPassthru->isChecked()));
+    // tell. The three go to the file in one write: each write waits for the disk twice.
+    m_settings.setValues(kSection,
+                         {{QStringLiteral("viewMap"), Settings::boolText(viewMap->isChecked())},
+                          {QStringLiteral("viewDuplicate"), Settings::boolText(viewDuplicate->isChecked())},
+                          {QStringLiteral("viewPassthru"), Settings::boolText(viewPassthru->isChecked())}});
 }
 
 void MainForm::fileOpen_Click()
@@ -652,17 +652,24 @@ void MainForm::LoadArchive(const QString& path)
 {
     ResetArchiveView();
 
+    const std::string localPath = toLocal(path);
     LoadCallbacks callbacks;
     callbacks.foreignMagic = [this] { return askForeignMagic(); };
-    callbacks.progress = [this](int percent) { setProgress(percent); };
-    const std::string localPath = toLocal(path);
+    callbacks.accepted = [this, &localPath] { setWindowTitle(fromLocal(archiveCaption(localPath))); };
+    // The loader ends every load with a 0. The bar is emptied here instead, where the load's order
+    // puts it: before the list is filled, or once a failure has been reported, so that the message
+    // is shown over the bar as far as the load got.
+    callbacks.progress = [this](int percent) {
+        if (percent != 0)
+            setProgress(percent);
+    };
     LoadOutcome outcome = loadArchive(localPath, m_catalogues, callbacks);
 
     // The panel's text boxes keep what the load reached, also when it went no further.
     if (outcome.internalId)
-        txtInternalID->setText(fromArchive(*outcome.internalId));
+        setTextFromStart(txtInternalID, fromArchive(*outcome.internalId));
     if (outcome.internalName)
-        txtInternalName->setText(fromArchive(*outcome.internalName));
+        setTextFromStart(txtInternalName, fromArchive(*outcome.internalName));
 
     switch (outcome.status) {
     case LoadStatus::Loaded:
@@ -682,7 +689,7 @@ void MainForm::LoadArchive(const QString& path)
     }
 
     m_archive = std::move(outcome.archive);
-    setWindowTitle(fromLocal(archiveCaption(localPath)));
+    setProgress(0);
     for (const std::string& required : m_archive->header.required)
         lstRequired->addItem(fromArchive(required));
     for (const std::string& list : m_archive->header.resourceLists)

@@ -58,6 +58,12 @@ public:
 // file, also one without an extension, and becomes "*".
 QString qtFileFilter(const QString& filter);
 
+// The window a dialog is placed against, centred over it: `parent` while its window is on screen.
+// Otherwise (the main window is still hidden while it starts up) the window the user is looking
+// at, the active one or else a visible window such as the splash; with none, null, and the dialog
+// is centred on the screen.
+QWidget* dialogAnchor(QWidget* parent);
+
 // The real dialogs.
 class QtPrompter final : public Prompter
 {

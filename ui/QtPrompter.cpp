@@ -19,6 +19,24 @@ QString displayText(QString text)
 
 } // namespace
 
+QWidget* dialogAnchor(QWidget* parent)
+{
+    if (parent && parent->window()->isVisible())
+        return parent;
+    auto isPlainWindow = [](const QWidget* widget) {
+        const Qt::WindowType type = widget->windowType();
+        return widget->isVisible() && (type == Qt::Window || type == Qt::Dialog);
+    };
+    QWidget* active = QApplication::activeWindow();
+    if (active && isPlainWindow(active))
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (isPlainWindow(window))
+            return window;
+    }
+    return nullptr;
+}
+
 QString qtFileFilter(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -43,7 +61,7 @@ QString qtFileFilter(const QString& filter)
 Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const QString& title,
                                      Buttons buttons, Icon icon)
 {
-    QMessageBox box(parent);
+    QMessageBox box(dialogAnchor(parent));
     box.setWindowTitle(title);
     box.setText(displayText(text));
     switch (icon) {
@@ -100,14 +118,15 @@ Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const
 QString QtPrompter::openFile(QWidget* parent, const QString& title, const QString& initialFile,
                              const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, initialFile, qtFileFilter(filter));
+    return QFileDialog::getOpenFileName(dialogAnchor(parent), title, initialFile, qtFileFilter(filter));
 }
 
 QString QtPrompter::input(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, initial, &ok);
+    const QString text =
+        QInputDialog::getText(dialogAnchor(parent), title, prompt, QLineEdit::Normal, initial, &ok);
     return ok ? text : QString();
 }
 

@@ -6,22 +6,88 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <array>
+#include <memory>
 
 namespace tallowmere {
 
-std::optional<int> openDocument(const QString& path)
+void openDocument(const QString& path, const OpenReport& report)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return std::nullopt;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        report(std::nullopt);
+        return;
+    }
     const QFileInfo info(path);
-    if (!info.exists())
-        return QFileInfo(info.absolutePath()).isDir() ? 2 : 3;
-    if (!info.isReadable())
-        return 5;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? 42 : 31;
+    if (!info.exists()) {
+        report(QFileInfo(info.absolutePath()).isDir() ? 2 : 3);
+        return;
+    }
+    if (!info.isReadable()) {
+        report(5);
+        return;
+    }
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        report(QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? 42 : 31);
+        return;
+    }
+    openDocumentWith(opener, info.absoluteFilePath(), report);
+}
+
+void openDocumentWith(const QString& opener, const QString& path, const OpenReport& report, int patienceMs)
+{
+    // The process object belongs to no window: closing the program must not kill an opener, nor
+    // the application it started, that is still running. It goes once the opener has ended.
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({path});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    auto reported = std::make_shared<bool>(false);
+    auto once = [report, reported](int code) {
+        if (*reported)
+            return;
+        *reported = true;
+        report(code);
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, once](int exitCode, QProcess::ExitStatus status) {
+                         once(shellCodeForOpenerExit(exitCode, status == QProcess::CrashExit));
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, once](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         once(31);
+                         process->deleteLater();
+                     });
+    QTimer::singleShot(patienceMs, process, [once] { once(42); });
+    process->start();
+}
+
+int shellCodeForOpenerExit(int exitCode, bool crashed)
+{
+    if (crashed)
+        return 0;
+    switch (exitCode) {
+    case 0:
+        return 42;
+    case 2: // one of the files passed does not exist
+        return 2;
+    case 3: // a required tool (an application for the document) was not found
+    case 4: // the action failed: the application it ran did not open the document
+        return 31;
+    default:
+        return 0;
+    }
 }
 
 QString shellErrorText(int code)
@@ -64,11 +130,17 @@ QString readmeFailureMessage(const QString& programDir, int code)
 
 void showReadme(QWidget* parent, Prompter& prompter, const QString& programDir, const DocumentOpener& open)
 {
-    const std::optional<int> code = open ? open(readmePath(programDir)) : std::nullopt;
-    if (!code || *code > 32)
+    if (!open)
         return;
-    prompter.message(parent, readmeFailureMessage(programDir, *code), QStringLiteral("Tallowmere"),
-                     Prompter::Buttons::Ok, Prompter::Icon::None);
+    // The answer may come after the window that asked has gone.
+    const QPointer<QWidget> owner = parent;
+    open(readmePath(programDir),
+         [owner, hadOwner = parent != nullptr, &prompter, programDir](std::optional<int> code) {
+             if (!code || *code > 32 || (hadOwner && !owner))
+                 return;
+             prompter.message(owner, readmeFailureMessage(programDir, *code), QStringLiteral("Tallowmere"),
+                              Prompter::Buttons::Ok, Prompter::Icon::None);
+         });
 }
 
 } // namespace tallowmere

@@ -3,24 +3,26 @@
 #include "extract/Folders.h"
 #include "settings/Settings.h"
 #include "ui/CaptionFit.h"
+#include "ui/FolderList.h"
 #include "ui/Prompter.h"
 #include "ui/WrappingCheckBox.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QGroupBox>
-#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStorageInfo>
-#include <QTreeView>
 
 #include <cerrno>
 #include <cstring>
@@ -114,17 +116,10 @@ void frmExtract::createControls()
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(twips(4680, 600, 1215, 375));
 
-    // The folder list: the whole file system as a tree of folders.
-    m_folders = new QFileSystemModel(this);
-    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_folders->setRootPath(QDir::rootPath());
-    dirDestination = new QTreeView(this);
+    // The folder list: the current folder's path, one folder to a line, and its sub-folders.
+    dirDestination = new FolderList(this);
     dirDestination->setObjectName(QStringLiteral("dirDestination"));
     dirDestination->setGeometry(twips(2160, 600, 2415, 3465));
-    dirDestination->setModel(m_folders);
-    dirDestination->setHeaderHidden(true);
-    for (int column = 1; column < m_folders->columnCount(); ++column)
-        dirDestination->hideColumn(column);
 
     btnMkDir = new QPushButton(QStringLiteral("New &folder..."), this);
     btnMkDir->setObjectName(QStringLiteral("btnMkDir"));
@@ -137,6 +132,15 @@ void frmExtract::createControls()
     txtDestination->setEditable(true);
     // Enter confirms the dialog; it never adds the text to the recent destinations.
     txtDestination->setInsertPolicy(QComboBox::NoInsert);
+    // The text typed is the folder used, as typed. The combo box's own completer writes the rest
+    // of a recent folder into the text as the user types (ignoring case), so that "out/m1" became
+    // "out/m12" and "out/M1" became "out/m1…"; this one only offers the recent folders that begin
+    // with the text, case for case, in a list the user may pick from.
+    auto* completer = new QCompleter(txtDestination->model(), txtDestination);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    txtDestination->setCompleter(completer);
+    completer->popup()->installEventFilter(this);
 
     fmeFiles = new QGroupBox(QStringLiteral("Files to extract"), this);
     fmeFiles->setObjectName(QStringLiteral("fmeFiles"));
@@ -211,25 +215,11 @@ void frmExtract::createControls()
     connect(CancelButton, &QPushButton::clicked, this, &frmExtract::CancelButton_Click);
     connect(btnSync, &QPushButton::clicked, this, &frmExtract::btnSync_Click);
     connect(btnMkDir, &QPushButton::clicked, this, &frmExtract::btnMkDir_Click);
-    connect(dirDestination->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &frmExtract::dirDestination_Change);
+    connect(dirDestination, &FolderList::chosen, this, &frmExtract::dirDestination_Chosen);
+    connect(dirDestination, &FolderList::opened, this, &frmExtract::dirDestination_Opened);
+    connect(txtDestination, &QComboBox::editTextChanged, this, &frmExtract::txtDestination_Change);
     connect(Drive, &QComboBox::currentIndexChanged, this, &frmExtract::Drive_Change);
     connect(chkDirs, &QCheckBox::stateChanged, this, &frmExtract::chkDirs_StateChanged);
-    // The model reads folders in the background: the siblings of the current folder come in
-    // after it was chosen, and sorting them in moves its row. The list follows the row until the
-    // user scrolls it.
-    connect(m_folders, &QAbstractItemModel::rowsInserted, this, &frmExtract::keepCurrentFolderInView);
-    connect(m_folders, &QAbstractItemModel::layoutChanged, this, &frmExtract::keepCurrentFolderInView);
-    for (auto userMove : {&QTreeView::expanded, &QTreeView::collapsed})
-        connect(dirDestination, userMove, this, [this] { m_followCurrentFolder = false; });
-    connect(dirDestination->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-            [this] { m_followCurrentFolder = false; });
-}
-
-void frmExtract::keepCurrentFolderInView()
-{
-    if (m_followCurrentFolder && dirDestination->currentIndex().isValid())
-        dirDestination->scrollTo(dirDestination->currentIndex());
 }
 
 void frmExtract::fillDriveList()
@@ -255,9 +245,9 @@ void frmExtract::Form_Load()
         if (dirExists(folder))
             txtDestination->addItem(folder);
     }
-    txtDestination->setEditText(m_settings.value(kRecentSection, QStringLiteral("0")));
-    if (dirExists(txtDestination->currentText()))
-        moveFolderList(txtDestination->currentText());
+    setDestinationText(m_settings.value(kRecentSection, QStringLiteral("0")));
+    if (dirExists(txtDestination->currentText()) && moveFolderList(txtDestination->currentText()))
+        dirDestination_Change();
 
     bool isBool = false;
     const bool allFiles = Settings::parseBool(
@@ -273,19 +263,18 @@ void frmExtract::Form_Load()
 
 bool frmExtract::moveFolderList(const QString& path)
 {
-    if (!QFileInfo(path).isDir())
+    if (!dirDestination->open(path))
         return false;
-    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QModelIndex index = m_folders->index(folder);
-    if (!index.isValid())
-        return false;
-    m_folderPath = folder;
-    dirDestination->setCurrentIndex(index);
-    dirDestination->scrollTo(index);
-    dirDestination->expand(index);
-    m_followCurrentFolder = true;
-    showDriveOf(folder);
+    m_folderPath = dirDestination->openedFolder();
+    showDriveOf(m_folderPath);
     return true;
+}
+
+void frmExtract::setDestinationText(const QString& text)
+{
+    m_settingText = true;
+    txtDestination->setEditText(text);
+    m_settingText = false;
 }
 
 void frmExtract::showDriveOf(const QString& path)
@@ -305,16 +294,48 @@ void frmExtract::btnSync_Click()
         txtDestination->setFocus();
         return;
     }
+    dirDestination_Change();
     dirDestination->setFocus();
 }
 
-void frmExtract::dirDestination_Change(const QModelIndex& current)
+// The folder list's current folder changed by a move of the list (the load step, "->", the drive
+// list, a folder opened in the list): the destination text follows it.
+void frmExtract::dirDestination_Change()
 {
-    if (!current.isValid())
-        return;
-    m_folderPath = m_folders->filePath(current);
-    txtDestination->setEditText(m_folderPath);
+    setDestinationText(m_folderPath);
     showDriveOf(m_folderPath);
+}
+
+// A line chosen with a click or the arrow keys: its folder becomes the current folder and the
+// destination, so that the line shown chosen is where OK extracts to.
+void frmExtract::dirDestination_Chosen(const QString& folder)
+{
+    m_folderPath = folder;
+    dirDestination_Change();
+}
+
+void frmExtract::dirDestination_Opened(const QString& folder)
+{
+    if (moveFolderList(folder))
+        dirDestination_Change();
+    else
+        m_prompter.beep();
+}
+
+// Typing (or picking a recent folder) keeps the folder list in step: a text naming an existing
+// folder opens it there; any other text leaves no line chosen. The text itself is never rewritten.
+void frmExtract::txtDestination_Change(const QString& text)
+{
+    if (m_settingText)
+        return;
+    if (!dirExists(text)) {
+        dirDestination->clearChoice();
+        return;
+    }
+    const QString folder = QDir::cleanPath(QFileInfo(text).absoluteFilePath());
+    if (folder == m_folderPath && dirDestination->chosenFolder() == folder)
+        return;
+    moveFolderList(text);
 }
 
 void frmExtract::Drive_Change(int index)
@@ -329,8 +350,10 @@ void frmExtract::Drive_Change(int index)
         description = QString::fromLocal8Bit(std::strerror(ENOTDIR));
     else if (!QStorageInfo(root).isReady())
         description = QStringLiteral("Device not ready");
-    if (description.isEmpty() && moveFolderList(root))
+    if (description.isEmpty() && moveFolderList(root)) {
+        dirDestination_Change();
         return;
+    }
     if (description.isEmpty())
         description = QString::fromLocal8Bit(std::strerror(EIO));
     m_prompter.message(this, QStringLiteral("Error: ") + description, kTitle, Prompter::Buttons::Ok,
@@ -358,8 +381,10 @@ void frmExtract::btnMkDir_Click()
     if (!makeFolder(localPath(folder), &error))
         m_prompter.message(this, QStringLiteral("Error:\r") + QString::fromLocal8Bit(error), kTitle,
                            Prompter::Buttons::Ok, Prompter::Icon::None);
-    // The folder list follows the file system by itself; the new folder shows there, but the
-    // browsed folder and the destination text stay as they are.
+    // The list is read again with the current folder opened, so the new folder shows among its
+    // sub-folders; the current folder and the destination text stay as they are.
+    if (QFileInfo(m_folderPath).isDir())
+        dirDestination->open(m_folderPath);
 }
 
 void frmExtract::OKButton_Click()
@@ -458,6 +483,25 @@ void frmExtract::closeEvent(QCloseEvent* event)
     setAttribute(Qt::WA_DeleteOnClose);
     event->accept();
     emit discarded();
+}
+
+bool frmExtract::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter while the suggestions are shown but none is picked confirms the dialog with the text
+    // as typed, as it does without them; the completer would only close the list.
+    QAbstractItemView* suggestions =
+        txtDestination->completer() ? txtDestination->completer()->popup() : nullptr;
+    if (watched == suggestions && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !suggestions->selectionModel()->hasSelection()) {
+            suggestions->hide();
+            QKeyEvent forwarded(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(txtDestination->lineEdit(), &forwarded);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmExtract::chkDirs_StateChanged(int state)

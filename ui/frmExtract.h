@@ -9,15 +9,13 @@
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
-class QFileSystemModel;
 class QGroupBox;
-class QModelIndex;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
 
 namespace tallowmere {
 
+class FolderList;
 class Prompter;
 class Settings;
 
@@ -47,7 +45,7 @@ public:
     // files is neither changed by it nor saved, and is back the next time.
     int execForSelectedFiles();
 
-    // The folder the folder list has reached.
+    // The folder list's current folder: the folder of its chosen line.
     QString folderListPath() const { return m_folderPath; }
 
     // The name last entered in the "New folder" input box during this run of the program.
@@ -63,22 +61,28 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void OKButton_Click();
     void CancelButton_Click();
     void btnSync_Click();
     void btnMkDir_Click();
-    void dirDestination_Change(const QModelIndex& current);
+    void dirDestination_Change();
+    void dirDestination_Chosen(const QString& folder);
+    void dirDestination_Opened(const QString& folder);
+    void txtDestination_Change(const QString& text);
     void Drive_Change(int index);
     void chkDirs_StateChanged(int state);
-    void keepCurrentFolderInView();
 
 private:
     void createControls();
     void Form_Load();
-    // Moves the folder list to an existing folder; false when it cannot.
+    // Moves the folder list to an existing folder; false when it cannot. The destination text is
+    // left alone.
     bool moveFolderList(const QString& path);
+    // Sets the destination text without treating it as typed.
+    void setDestinationText(const QString& text);
     // Shows the volume holding `path` in the drive list, without acting on the change.
     void showDriveOf(const QString& path);
     void fillDriveList();
@@ -86,7 +90,7 @@ private:
 
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
-    QTreeView* dirDestination = nullptr;
+    FolderList* dirDestination = nullptr;
     QPushButton* btnMkDir = nullptr;
     QComboBox* txtDestination = nullptr;
     QGroupBox* fmeFiles = nullptr;
@@ -105,9 +109,8 @@ private:
     Prompter& m_prompter;
     Settings& m_settings;
     ExtractFunction m_extractFiles;
-    QFileSystemModel* m_folders = nullptr;
     QString m_folderPath;
-    bool m_followCurrentFolder = false;
+    bool m_settingText = false;
     bool m_hiding = false;
     bool m_discarded = false;
     // While execForSelectedFiles runs: the choice of files to remember, instead of the one shown.

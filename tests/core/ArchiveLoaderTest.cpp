@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tallowmere;
 using tallowmere::testing::ArchiveWriter;
 using tallowmere::testing::EntrySpec;
@@ -318,4 +320,58 @@ TEST(ArchiveLoader, ProgressEndsAtZero)
     callbacks.progress = [&](int p) { seen.push_back(p); };
     loadArchive(std::make_shared<MemorySource>(w.build()), "a.wdg", demoCatalogues(), callbacks);
     EXPECT_EQ(seen, (std::vector<int>{0, 25, 50, 0})) << "i/n + j/n_ent/n: 0, 0.25, 0.5";
+}
+
+// The file is taken for an archive once its magic passes, or the user has it read as WDG5; the
+// window names it in its caption there, before anything else of it is read or can fail.
+TEST(ArchiveLoader, AcceptedOnceTheMagicPasses)
+{
+    ArchiveWriter good;
+    good.wdg5(7, "x").list(1, {entry(1, "a")});
+    const std::string wdg5 = good.build();
+    std::string foreign = wdg5;
+    foreign.replace(0, 4, "wdg5");
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        ForeignMagicAnswer answer;
+        LoadStatus status;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"WDG5", wdg5, ForeignMagicAnswer::Abort, LoadStatus::Loaded, true},
+        {"WDG5 cut short after its magic", wdg5.substr(0, 21), ForeignMagicAnswer::Abort, LoadStatus::Failed,
+         true},
+        {"WDG4", ArchiveWriter().wdg4().build(), ForeignMagicAnswer::Abort, LoadStatus::Loaded, true},
+        {"foreign, read as WDG5", foreign, ForeignMagicAnswer::ReadAsWdg5, LoadStatus::Loaded, true},
+        {"foreign, abandoned", foreign, ForeignMagicAnswer::Abort, LoadStatus::Abandoned, false},
+        {"foreign, another file", foreign, ForeignMagicAnswer::Retry, LoadStatus::RetryRequested, false},
+        {"shorter than a magic", "WDG", ForeignMagicAnswer::Abort, LoadStatus::Abandoned, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> events;
+        LoadCallbacks callbacks;
+        callbacks.foreignMagic = [&] {
+            events.push_back("magic?");
+            return c.answer;
+        };
+        callbacks.accepted = [&] { events.push_back("accepted"); };
+        callbacks.progress = [&](int) {
+            if (events.empty() || events.back() != "progress")
+                events.push_back("progress");
+        };
+        const LoadOutcome outcome =
+            loadArchive(std::make_shared<MemorySource>(c.bytes), "t.wdg", demoCatalogues(), callbacks);
+        EXPECT_EQ(outcome.status, c.status) << outcome.error;
+        const auto at = std::find(events.begin(), events.end(), "accepted");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "accepted"), c.accepted ? 1 : 0);
+        if (c.accepted) {
+            EXPECT_LT(at - events.begin(),
+                      std::find(events.begin(), events.end(), "progress") - events.begin())
+                << "before the first progress";
+        }
+    }
 }

@@ -1,4 +1,7 @@
+#include "ui/Prompter.h"
 #include "tests/ui/support/ScriptedPrompter.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -33,4 +36,23 @@ TEST(QtPrompter, OpenDialogFiltersInQtsForm)
     // clang-format on
     for (const auto& [filter, expected] : cases)
         EXPECT_EQ(tallowmere::qtFileFilter(QLatin1String(filter)), QLatin1String(expected)) << filter;
+}
+
+// Dialogs asked for by a window that is not on screen yet (the main window while it starts up)
+// are placed over the window the user sees, such as the splash, rather than against the hidden one.
+TEST(DialogAnchor, TheParentWhenShownElseAVisibleWindow)
+{
+    QWidget hiddenMain;
+    QWidget* child = new QWidget(&hiddenMain);
+    EXPECT_EQ(tallowmere::dialogAnchor(&hiddenMain), nullptr) << "nothing on screen: the screen's centre";
+    EXPECT_EQ(tallowmere::dialogAnchor(nullptr), nullptr);
+
+    QWidget splash(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    splash.show();
+    EXPECT_EQ(tallowmere::dialogAnchor(&hiddenMain), &splash);
+    EXPECT_EQ(tallowmere::dialogAnchor(child), &splash);
+
+    hiddenMain.show();
+    EXPECT_EQ(tallowmere::dialogAnchor(&hiddenMain), &hiddenMain);
+    EXPECT_EQ(tallowmere::dialogAnchor(child), child);
 }

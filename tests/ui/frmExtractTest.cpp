@@ -3,25 +3,33 @@
 #include "tests/support/ArchiveWriter.h"
 #include "tests/ui/support/ScriptedPrompter.h"
 #include "ui/ExtractQuestions.h"
+#include "ui/FolderList.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
-#include <QFileSystemModel>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeView>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
+using tallowmere::folderAncestry;
+using tallowmere::FolderList;
 using tallowmere::frmExtract;
 using tallowmere::Prompter;
 using tallowmere::Settings;
@@ -295,6 +303,81 @@ TEST_F(ExtractDialog, ElevenAndTwelveDestinations)
     EXPECT_EQ(items(child<QComboBox>(*reopened, "txtDestination")).size(), 11);
 }
 
+// The folder typed is the folder used, byte for byte and case for case, whatever recent folders
+// begin the same way: nothing completes the text inline, ignoring case or otherwise.
+TEST_F(ExtractDialog, TheTypedDestinationIsUsedAsTyped)
+{
+    for (int i = 12; i >= 2; --i)
+        settings.setValue(QStringLiteral("ExtractMRU"), QString::number(12 - i),
+                          folder("out/m" + std::to_string(i)));
+    const QString lower = folder("out/m1");
+    const QString upper = folder("out/M1");
+    // The second time round "m1" itself is a recent folder, differing from "M1" only in case.
+    for (const QString& typed : {lower, upper, lower.left(lower.size() - 1) + QStringLiteral("1/")}) {
+        SCOPED_TRACE(typed.toStdString());
+        const auto dialog = open();
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        auto* destination = child<QComboBox>(*dialog, "txtDestination");
+        QLineEdit* edit = destination->lineEdit();
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus()) << "typed as the user types, into the focused box";
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        EXPECT_EQ(destination->currentText(), typed);
+        EXPECT_EQ(edit->selectedText(), QString()) << "no completion waits behind the cursor";
+
+        // The recent folders that begin with the text are offered, and Enter confirms the dialog
+        // with the text as typed, while they are shown as well as after.
+        QAbstractItemView* suggestions = destination->completer()->popup();
+        if (typed == lower) {
+            EXPECT_TRUE(suggestions->isVisible()) << "m12, m11 and m10 begin with m1";
+        }
+        const std::size_t before = calls.size();
+        QTest::keyClick(suggestions->isVisible() ? static_cast<QWidget*>(suggestions) : edit, Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible());
+        ASSERT_EQ(calls.size(), before + 1);
+        EXPECT_EQ(calls.back().location, typed);
+        EXPECT_EQ(recent(0), typed);
+    }
+}
+
+// One write that fails does not make the later ones fail: the store is made unwritable for one OK.
+TEST_F(ExtractDialog, ASettingsFailureIsReportedForTheOkThatMetIt)
+{
+    const std::string file = dir.file("settings.ini");
+    const QString first = folder("first");
+    const QString second = folder("second");
+    const QString third = folder("third");
+    const auto dialog = open();
+    confirm(*dialog, first);
+    EXPECT_TRUE(prompter.prompts().empty());
+
+    fs::remove(file);
+    fs::create_directory(file);
+    prompter.answerMessage(Prompter::Answer::Ok);
+    prompter.answerMessage(Prompter::Answer::Ok);
+    confirm(*dialog, second);
+    ASSERT_EQ(prompter.prompts().size(), 2u);
+    EXPECT_TRUE(prompter.prompts()[0].text.startsWith(
+        QStringLiteral("An error occured writing the MRU list to the registry: \r")));
+    EXPECT_TRUE(
+        prompter.prompts()[1].text.startsWith(QStringLiteral("An error occured saving your settings: \r")));
+    EXPECT_EQ(calls.size(), 2u) << "the extraction still runs";
+
+    fs::remove(file);
+    prompter.clear();
+    dialog->show();
+    child<QRadioButton>(*dialog, "radSelected")->setChecked(true);
+    confirm(*dialog, third);
+    EXPECT_TRUE(prompter.prompts().empty()) << "the store can be written again";
+    EXPECT_EQ(calls.size(), 3u);
+    Settings reread(QString::fromStdString(file));
+    EXPECT_EQ(reread.value(QStringLiteral("ExtractMRU"), QStringLiteral("0")), third);
+    EXPECT_EQ(reread.value(QStringLiteral("Settings"), QStringLiteral("AllFiles")), QStringLiteral("False"));
+}
+
 TEST_F(ExtractDialog, TheSameDestinationTwiceWritesTheListOnce)
 {
     const QString a = folder("a");
@@ -374,9 +457,7 @@ TEST_F(ExtractDialog, SyncMovesTheFolderListOrBeeps)
 {
     const auto dialog = open();
     auto* destination = child<QComboBox>(*dialog, "txtDestination");
-    auto* tree = child<QTreeView>(*dialog, "dirDestination");
-    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-    ASSERT_NE(model, nullptr);
+    auto* list = child<FolderList>(*dialog, "dirDestination");
 
     const QString missing = QString::fromStdString(dir.file("nowhere"));
     destination->setEditText(missing);
@@ -390,15 +471,10 @@ TEST_F(ExtractDialog, SyncMovesTheFolderListOrBeeps)
     destination->setEditText(target + QLatin1Char('/'));
     child<QPushButton>(*dialog, "btnSync")->click();
     EXPECT_EQ(prompter.beeps(), 1);
-    EXPECT_EQ(model->filePath(tree->currentIndex()), target);
+    EXPECT_EQ(list->openedFolder(), target);
+    EXPECT_EQ(list->chosenFolder(), target);
     EXPECT_EQ(dialog->folderListPath(), target);
     EXPECT_EQ(destination->currentText(), target) << "the folder list's path comes back into the text";
-
-    // Browsing in the folder list keeps the destination text in step.
-    const QString other = folder("sync/other");
-    tree->setCurrentIndex(model->index(other));
-    EXPECT_EQ(destination->currentText(), other);
-    EXPECT_EQ(dialog->folderListPath(), other);
 }
 
 TEST_F(ExtractDialog, NewFolder)
@@ -602,32 +678,96 @@ TEST_F(ExtractDialog, AGreyBoxBecomesAPlainBoxOnceClicked)
     EXPECT_EQ(states, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked}));
 }
 
-TEST_F(ExtractDialog, TheRememberedFolderIsScrolledIntoView)
+TEST_F(ExtractDialog, TheFolderListShowsThePathAndTheSubFolders)
 {
-    // A folder low in a long list of siblings: the siblings are read in the background after the
-    // dialog was made, and push its row down as they come in.
-    for (int i = 0; i < 40; ++i)
-        folder("many/f" + std::to_string(100 + i));
-    const QString last = folder("many/zz-last");
-    settings.setValue(QStringLiteral("ExtractMRU"), QStringLiteral("0"), last);
+    // Deep enough that a tree from the root would have cut the names short.
+    const QString deep = folder("a-long-folder-name/second-level/third-level/fourth-level/fifth-level");
+    folder("a-long-folder-name/second-level/third-level/fourth-level/fifth-level/Zeta");
+    folder("a-long-folder-name/second-level/third-level/fourth-level/fifth-level/alpha");
+    folder("a-long-folder-name/second-level/third-level/fourth-level/fifth-level/.hidden");
+    dir.write("a-long-folder-name/second-level/third-level/fourth-level/fifth-level/file.txt", "x");
+    settings.setValue(QStringLiteral("ExtractMRU"), QStringLiteral("0"), deep);
     const auto dialog = open();
-    auto* tree = child<QTreeView>(*dialog, "dirDestination");
-    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-    ASSERT_NE(model, nullptr);
-    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
     dialog->show();
-    const QString parent = QString::fromStdString(dir.file("many"));
-    auto parentLoaded = [&] {
-        for (const QList<QVariant>& arguments : loaded)
-            if (QDir::cleanPath(arguments.at(0).toString()) == parent)
-                return true;
-        return false;
+    auto* list = child<FolderList>(*dialog, "dirDestination");
+
+    QStringList expected;
+    const QStringList ancestry = folderAncestry(deep);
+    for (int depth = 0; depth < ancestry.size(); ++depth) {
+        const QString name = depth == 0 ? QStringLiteral("/") : QFileInfo(ancestry[depth]).fileName();
+        expected << QString(2 * depth, QLatin1Char(' ')) + name;
+    }
+    const QString subIndent(2 * ancestry.size(), QLatin1Char(' '));
+    expected << subIndent + QStringLiteral("alpha") << subIndent + QStringLiteral("Zeta");
+    EXPECT_EQ(list->lines(), expected) << "ancestors from the root, then the sub-folders; no files";
+    EXPECT_EQ(ancestry.last(), deep);
+    EXPECT_EQ(list->chosenFolder(), deep);
+
+    // Every name is shown whole, and the chosen line is in view.
+    const QFontMetrics metrics = list->fontMetrics();
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        const QRect line = list->visualItemRect(*it);
+        EXPECT_GE(list->columnWidth(0) - (line.left() + list->horizontalScrollBar()->value()),
+                  metrics.horizontalAdvance((*it)->text(0)))
+            << (*it)->text(0).toStdString();
+    }
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualItemRect(list->currentItem())));
+}
+
+TEST_F(ExtractDialog, TheFolderListAndTheTextKeepInStep)
+{
+    const QString base = folder("step");
+    const QString sub = folder("step/sub");
+    const QString deeper = folder("step/sub/deeper");
+    settings.setValue(QStringLiteral("ExtractMRU"), QStringLiteral("0"), base);
+    const auto dialog = open();
+    dialog->show();
+    auto* destination = child<QComboBox>(*dialog, "txtDestination");
+    auto* list = child<FolderList>(*dialog, "dirDestination");
+    auto lineOf = [&](const QString& name) {
+        const QList<QTreeWidgetItem*> found = list->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(parentLoaded(), 5000);
-    QTest::qWait(200);
-    EXPECT_EQ(model->rowCount(model->index(parent)), 41);
-    EXPECT_EQ(dialog->folderListPath(), last);
-    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
+    ASSERT_EQ(list->openedFolder(), base);
+
+    // A click on a sub-folder chooses it: the text and the current folder follow, the list stays.
+    QTreeWidgetItem* subLine = lineOf(QStringLiteral("sub"));
+    ASSERT_NE(subLine, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(subLine).center());
+    EXPECT_EQ(destination->currentText(), sub);
+    EXPECT_EQ(dialog->folderListPath(), sub);
+    EXPECT_EQ(list->openedFolder(), base);
+
+    // A double click opens it: its own sub-folders are listed below it.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(subLine).center());
+    QTRY_COMPARE(list->openedFolder(), sub);
+    EXPECT_EQ(list->chosenFolder(), sub);
+    EXPECT_NE(lineOf(QStringLiteral("deeper")), nullptr);
+    EXPECT_EQ(destination->currentText(), sub);
+
+    // The arrow keys choose the line above; Enter opens it, and does not also confirm the dialog.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(destination->currentText(), base);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(list->openedFolder(), base);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(calls.empty());
+
+    // Typing an existing folder opens it in the list; the text stays exactly as typed.
+    QLineEdit* edit = destination->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, deeper + QLatin1Char('/'));
+    EXPECT_EQ(destination->currentText(), deeper + QLatin1Char('/'));
+    EXPECT_EQ(list->openedFolder(), deeper);
+    EXPECT_EQ(list->chosenFolder(), deeper);
+    EXPECT_EQ(dialog->folderListPath(), deeper);
+
+    // A text that names no folder leaves no line chosen.
+    QTest::keyClicks(edit, QStringLiteral("missing"));
+    EXPECT_EQ(list->chosenFolder(), QString());
+    EXPECT_EQ(destination->currentText(), deeper + QStringLiteral("/missing"));
+    EXPECT_TRUE(prompter.prompts().empty());
 }
 
 TEST_F(ExtractDialog, AClickOnEitherLineOfAWrappedCaptionTicksTheBox)

@@ -23,6 +23,13 @@ int ScriptedPrompter::beeps() const
     return static_cast<int>(promptsOf(Kind::Beep).size());
 }
 
+void ScriptedPrompter::record(const Prompt& prompt)
+{
+    m_prompts.push_back(prompt);
+    if (onPrompt)
+        onPrompt(prompt);
+}
+
 void ScriptedPrompter::clear()
 {
     m_prompts.clear();
@@ -31,7 +38,7 @@ void ScriptedPrompter::clear()
 Prompter::Answer ScriptedPrompter::message(QWidget*, const QString& text, const QString& title,
                                            Buttons buttons, Icon icon)
 {
-    m_prompts.push_back({Kind::Message, text, title, buttons, icon, {}, {}});
+    record({Kind::Message, text, title, buttons, icon, {}, {}});
     if (m_messages.empty()) {
         ADD_FAILURE() << "unscripted message box: " << text.toStdString();
         return buttons == Buttons::AbortRetryIgnore ? Answer::Abort
@@ -46,7 +53,7 @@ Prompter::Answer ScriptedPrompter::message(QWidget*, const QString& text, const 
 QString ScriptedPrompter::openFile(QWidget*, const QString& title, const QString& initialFile,
                                    const QString& filter)
 {
-    m_prompts.push_back({Kind::OpenFile, {}, title, Buttons::Ok, Icon::None, initialFile, filter});
+    record({Kind::OpenFile, {}, title, Buttons::Ok, Icon::None, initialFile, filter});
     if (m_files.empty()) {
         ADD_FAILURE() << "unscripted open dialog";
         return {};
@@ -58,7 +65,7 @@ QString ScriptedPrompter::openFile(QWidget*, const QString& title, const QString
 
 QString ScriptedPrompter::input(QWidget*, const QString& prompt, const QString& title, const QString& initial)
 {
-    m_prompts.push_back({Kind::Input, prompt, title, Buttons::Ok, Icon::None, initial, {}});
+    record({Kind::Input, prompt, title, Buttons::Ok, Icon::None, initial, {}});
     if (m_inputs.empty()) {
         ADD_FAILURE() << "unscripted input box: " << prompt.toStdString();
         return {};
@@ -70,7 +77,7 @@ QString ScriptedPrompter::input(QWidget*, const QString& prompt, const QString& 
 
 void ScriptedPrompter::beep()
 {
-    m_prompts.push_back({Kind::Beep, {}, {}, Buttons::Ok, Icon::None, {}, {}});
+    record({Kind::Beep, {}, {}, Buttons::Ok, Icon::None, {}, {}});
 }
 
 } // namespace tallowmere::testing

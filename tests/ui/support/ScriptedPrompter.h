@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace tallowmere::testing {
@@ -41,6 +42,9 @@ public:
     void answerOpenFile(const QString& path) { m_files.push_back(path); }
     void answerInput(const QString& text) { m_inputs.push_back(text); }
 
+    // Called as each prompt is shown, before it is answered: a test looks at the windows then.
+    std::function<void(const Prompt&)> onPrompt;
+
     const std::vector<Prompt>& prompts() const { return m_prompts; }
     std::vector<Prompt> promptsOf(Kind kind) const;
     int beeps() const;
@@ -57,6 +61,8 @@ public:
     void beep() override;
 
 private:
+    void record(const Prompt& prompt);
+
     std::vector<Prompt> m_prompts;
     std::deque<Answer> m_messages;
     std::deque<QString> m_files;
