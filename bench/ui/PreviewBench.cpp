@@ -3,6 +3,7 @@
 // offscreen.
 
 #include "archive/ArchiveLoader.h"
+#include "bench/ui/CpuTime.h"
 #include "imageformats/ImageFormats.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/PcxWriter.h"
@@ -21,20 +22,9 @@
 
 using namespace tallowmere;
 using namespace tallowmere::testing;
+using tallowmere::bench::cpuMs;
 
 namespace {
-
-// The fastest of `rounds` runs, in CPU milliseconds.
-double cpuMs(int rounds, const std::function<void()>& run)
-{
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        const std::clock_t start = std::clock();
-        run();
-        best = std::min(best, 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
-    }
-    return best;
-}
 
 // An archive's first bytes, then lines of text up to `size` bytes; counts what is read.
 class TextTail final : public ByteSource

@@ -3,6 +3,7 @@
 // command, one keystroke in the quick filter, and a click on a column header. Runs offscreen.
 
 #include "archive/ArchiveLoader.h"
+#include "bench/ui/CpuTime.h"
 #include "settings/Settings.h"
 #include "tests/support/ArchiveWriter.h"
 #include "ui/MainForm.h"
@@ -22,6 +23,7 @@
 
 using namespace tallowmere;
 using namespace tallowmere::testing;
+using tallowmere::bench::cpuMs;
 
 namespace {
 
@@ -34,18 +36,6 @@ public:
     QString input(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     void beep() override {}
 };
-
-// The fastest of `rounds` runs, in CPU milliseconds.
-double cpuMs(int rounds, const std::function<void()>& run)
-{
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        const std::clock_t start = std::clock();
-        run();
-        best = std::min(best, 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
-    }
-    return best;
-}
 
 std::string fullArchive()
 {

@@ -1,20 +1,14 @@
 #include "archive/ContentKind.h"
+#include "tests/support/Bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace tallowmere;
+using tallowmere::testing::bytes;
 
 namespace {
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (const int v : values)
-        out.push_back(static_cast<char>(v));
-    return out;
-}
 
 std::string repeat(const std::string& text, std::size_t times)
 {

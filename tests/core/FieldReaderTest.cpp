@@ -1,22 +1,12 @@
 #include "archive/FieldReader.h"
 #include "archive/ArchiveError.h"
 #include "archive/HashText.h"
+#include "tests/support/Bytes.h"
 
 #include <gtest/gtest.h>
 
 using namespace tallowmere;
-
-namespace {
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values)
-        out.push_back(static_cast<char>(v));
-    return out;
-}
-
-} // namespace
+using tallowmere::testing::bytes;
 
 TEST(FieldReader, ReadsLittleEndianUnsignedNumbers)
 {

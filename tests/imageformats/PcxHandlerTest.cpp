@@ -2,6 +2,7 @@
 
 #include "imageformats/PcxHandler.h"
 #include "imageformats/ImageFormats.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/PcxWriter.h"
 
 #include <QBuffer>
@@ -17,14 +18,6 @@ using namespace tallowmere;
 using namespace tallowmere::testing;
 
 namespace {
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (const int v : values)
-        out.push_back(static_cast<char>(v));
-    return out;
-}
 
 QByteArray qbytes(const std::string& data)
 {
