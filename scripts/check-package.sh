@@ -73,8 +73,8 @@ as_nobody() {
 as_nobody env XDG_DATA_HOME="$work/empty-data" tallowmere-cli list "$demo" >"$work/list.out" 2>"$work/list.err" ||
     { cat "$work/list.err" >&2; fail "tallowmere-cli list of the installed demo archive"; }
 [ ! -s "$work/list.err" ] || { cat "$work/list.err" >&2; fail "tallowmere-cli complained"; }
-grep -q $'\tbody1.pie\tIMD\t' "$work/list.out" || fail "the installed catalogue did not name the demo's entries"
-key="$(grep -m1 'body1.pie' "$data/Files.txt" | cut -d, -f1)"
+grep -q $'\ticevan.pie\tIMD\t' "$work/list.out" || fail "the installed catalogue did not name the demo's entries"
+key="$(grep -m1 'icevan.pie' "$data/Files.txt" | cut -d, -f1)"
 printf '%s,users-own-name.pie,IMD,mine\n' "$key" >"$work/own/Tallowmere/Files.txt"
 chmod 644 "$work/own/Tallowmere/Files.txt"
 as_nobody env XDG_DATA_HOME="$work/own" tallowmere-cli list "$demo" >"$work/own.out" ||
