@@ -6,6 +6,7 @@
 #include "bench/ui/CpuTime.h"
 #include "imageformats/ImageFormats.h"
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/HugeTextArchive.h"
 #include "tests/support/PcxWriter.h"
 #include "ui/HexView.h"
 #include "ui/PreviewWindow.h"
@@ -23,37 +24,6 @@
 using namespace tallowmere;
 using namespace tallowmere::testing;
 using tallowmere::bench::cpuMs;
-
-namespace {
-
-// An archive's first bytes, then lines of text up to `size` bytes; counts what is read.
-class TextTail final : public ByteSource
-{
-public:
-    TextTail(std::string head, std::uint64_t size) : m_head(std::move(head)), m_size(size) {}
-    std::uint64_t size() const override { return m_size; }
-    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const override
-    {
-        std::size_t done = 0;
-        for (; done < length && offset + done < m_size; ++done) {
-            const std::uint64_t at = offset + done;
-            buffer[done] = at < m_head.size() ? m_head[at]
-                           : (at - m_head.size()) % 64 == 63
-                               ? '\n'
-                               : static_cast<char>('a' + (at - m_head.size()) % 64 % 26);
-        }
-        m_read += done;
-        return done;
-    }
-    std::uint64_t bytesRead() const { return m_read; }
-
-private:
-    std::string m_head;
-    std::uint64_t m_size;
-    mutable std::uint64_t m_read = 0;
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -90,12 +60,7 @@ int main(int argc, char* argv[])
         texture.size(), pcx, static_cast<long long>(bmp.size()), qtBmp, pcx / qtBmp);
 
     constexpr std::uint32_t kSize = 0xC0000000u;
-    ArchiveWriter writer;
-    writer.wdg5(1, "big").list(0x1u, {EntrySpec{0x0E778391u, 0x2u, "abcd", 0, 0, false}});
-    std::string head = writer.build();
-    put32(head, writer.tableOffset() + 12 + 12, kSize);
-    head.resize(head.size() - 4);
-    auto source = std::make_shared<TextTail>(head, head.size() + kSize);
+    const auto source = hugeTextArchive(kSize);
     Catalogues catalogues;
     LoadOutcome loaded = loadArchive(source, "big.wdg", catalogues, {});
     if (loaded.status != LoadStatus::Loaded) {
@@ -111,7 +76,7 @@ int main(int argc, char* argv[])
     const std::uint64_t openRead = source->bytesRead() - before;
     const double read = cpuMs(3, [&] {
         std::string copy(openRead, '\0');
-        source->readAt(head.size(), copy.data(), copy.size());
+        source->readAt(source->size() - kSize, copy.data(), copy.size()); // where the entry starts
     });
     std::printf("Text entry of %u bytes: opened in %.1f ms, %llu bytes read (%.4f%% of the entry); "
                 "reading those bytes alone %.1f ms, ratio %.1f\n",

@@ -190,13 +190,7 @@ TEST_F(CliExtract, HostileCatalogueNamesAreRefused)
                                       tallowmere::hashKey(0x52) + ",fine.txt,MISCDATA,..\\..\\up\n");
     ArchiveWriter writer;
     writer.wdg5(1, "t").list(0x50);
-    tallowmere::testing::EntrySpec one;
-    one.nameHash = 0x51;
-    one.data = "one";
-    tallowmere::testing::EntrySpec two;
-    two.nameHash = 0x52;
-    two.data = "two";
-    writer.entry(one).entry(two);
+    writer.entry(0x51, "one").entry(0x52, "two");
     const std::string archive = dir.write("hostile.wdg", writer.build());
 
     const CliResult r = runCli({"extract", "--dirs", "--catalogues", catalogues.path(), archive, dest});
@@ -222,13 +216,7 @@ TEST_F(CliExtract, ProblemsAreWordedForTheCommandLine)
                                       tallowmere::hashKey(0x52) + ",Game.map,MISCDATA,Map1\n");
     ArchiveWriter writer;
     writer.wdg5(1, "t").list(0x50);
-    tallowmere::testing::EntrySpec one;
-    one.nameHash = 0x51;
-    one.data = "new";
-    tallowmere::testing::EntrySpec two;
-    two.nameHash = 0x52;
-    two.data = "map";
-    writer.entry(one).entry(two);
+    writer.entry(0x51, "new").entry(0x52, "map");
     const std::string archive = dir.write("t.wdg", writer.build());
     const std::string guarded = dir.write("out/guarded.txt", "old");
     ::chmod(guarded.c_str(), 0444);

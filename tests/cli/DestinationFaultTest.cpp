@@ -23,7 +23,6 @@
 
 using namespace tallowmere;
 using tallowmere::testing::ArchiveWriter;
-using tallowmere::testing::EntrySpec;
 using tallowmere::testing::readFile;
 using tallowmere::testing::TempDir;
 namespace fs = std::filesystem;
@@ -92,10 +91,7 @@ std::string writeArchive(const TempDir& dir)
     std::uint32_t hash = 0x2000;
     for (const File& file : kFiles) {
         filesTxt += hashKey(hash) + "," + file.name + ",MISCDATA," + file.directory + "\n";
-        EntrySpec made;
-        made.nameHash = hash++;
-        made.data = dataOf(file);
-        writer.entry(made);
+        writer.entry(hash++, dataOf(file));
     }
     dir.write("catalogues/Files.txt", filesTxt);
     return dir.write("faults.wdg", writer.build());

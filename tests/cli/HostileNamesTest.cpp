@@ -18,7 +18,6 @@
 
 using namespace tallowmere;
 using tallowmere::testing::ArchiveWriter;
-using tallowmere::testing::EntrySpec;
 using tallowmere::testing::readFile;
 using tallowmere::testing::TempDir;
 namespace fs = std::filesystem;
@@ -190,10 +189,7 @@ TEST(HostileNames, NothingOutsideTheDestinationChangesAndEveryEntryLandsOrIsRepo
     for (std::size_t row = 0; row < cases.size(); ++row) {
         const auto hash = static_cast<std::uint32_t>(0x1000 + row);
         filesTxt += hashKey(hash) + "," + cases[row].name + ",MISCDATA," + cases[row].directory + "\n";
-        EntrySpec made;
-        made.nameHash = hash;
-        made.data = payload(row);
-        writer.entry(made);
+        writer.entry(hash, payload(row));
     }
     const std::string catalogueFolder = p.file("catalogues");
     p.write("catalogues/Files.txt", filesTxt);

@@ -50,6 +50,14 @@ ArchiveWriter& ArchiveWriter::entry(EntrySpec entry)
     return *this;
 }
 
+ArchiveWriter& ArchiveWriter::entry(std::uint32_t nameHash, std::string data)
+{
+    EntrySpec made;
+    made.nameHash = nameHash;
+    made.data = std::move(data);
+    return entry(std::move(made));
+}
+
 std::size_t ArchiveWriter::tableOffset() const
 {
     return m_v5 ? 32 + 20 * m_required.size() : 8;

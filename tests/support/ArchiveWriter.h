@@ -36,6 +36,8 @@ public:
     ArchiveWriter& required(std::uint32_t id, const std::string& name);
     ArchiveWriter& list(std::uint32_t nameHash, std::vector<EntrySpec> entries = {});
     ArchiveWriter& entry(EntrySpec entry); // into the last list
+    // A MISCDATA entry of that name and data, the kind most tests need, into the last list.
+    ArchiveWriter& entry(std::uint32_t nameHash, std::string data);
 
     std::string build() const;
 

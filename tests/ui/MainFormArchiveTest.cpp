@@ -27,10 +27,7 @@ std::string archiveOf(int entries)
     ArchiveWriter writer;
     writer.wdg5(7, "many").list(0x5E6F7081u);
     for (int i = 0; i < entries; ++i) {
-        EntrySpec entry;
-        entry.nameHash = 0x01000000u + static_cast<std::uint32_t>(i);
-        entry.data = "x";
-        writer.entry(entry);
+        writer.entry(0x01000000u + static_cast<std::uint32_t>(i), "x");
     }
     return writer.build();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/PreviewWindow.h"
 #include "archive/ArchiveLoader.h"
+#include "tests/support/HugeTextArchive.h"
 #include "tests/support/PcxWriter.h"
 #include "tests/ui/support/MainFormFixture.h"
 #include "ui/HexView.h"
@@ -16,7 +17,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <atomic>
 #include <cstring>
 
 using namespace tallowmere;
@@ -240,51 +240,10 @@ TEST_F(Preview, WithNoLineThePreviewCommandBeeps)
     EXPECT_EQ(viewer(), nullptr);
 }
 
-namespace {
-
-// An archive's first bytes from memory, then lines of a made-up text up to `size` bytes, counting
-// what is read: a huge entry without the memory to hold it.
-class PatternTail final : public ByteSource
-{
-public:
-    PatternTail(std::string head, std::uint64_t size) : m_head(std::move(head)), m_size(size) {}
-
-    std::uint64_t size() const override { return m_size; }
-    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const override
-    {
-        std::size_t done = 0;
-        for (; done < length && offset + done < m_size; ++done) {
-            const std::uint64_t at = offset + done;
-            if (at < m_head.size())
-                buffer[done] = m_head[at];
-            else if ((at - m_head.size()) % 64 == 63)
-                buffer[done] = '\n';
-            else
-                buffer[done] = static_cast<char>('a' + (at - m_head.size()) % 64 % 26);
-        }
-        m_read += done;
-        return done;
-    }
-    std::uint64_t bytesRead() const { return m_read; }
-
-private:
-    std::string m_head;
-    std::uint64_t m_size;
-    mutable std::atomic<std::uint64_t> m_read{0};
-};
-
-} // namespace
-
 TEST(PreviewLarge, AHugeEntryIsReadInPieces)
 {
     constexpr std::uint32_t kSize = 0xC0000000u; // 3 GiB of text
-    ArchiveWriter writer;
-    writer.wdg5(1, "big").list(0x1u, {EntrySpec{0x0E778391u, 0x2u, "abcd", 0, 0, false}});
-    std::string head = writer.build();
-    const std::size_t record = writer.tableOffset() + 12;
-    put32(head, record + 12, kSize);
-    head.resize(head.size() - 4); // the data comes from the pattern
-    auto source = std::make_shared<PatternTail>(head, head.size() + kSize);
+    const auto source = hugeTextArchive(kSize);
     Catalogues catalogues;
     LoadOutcome loaded = loadArchive(source, "big.wdg", catalogues, {});
     ASSERT_EQ(loaded.status, LoadStatus::Loaded) << loaded.error;

@@ -23,10 +23,7 @@ std::string failingHalfway()
     for (std::uint32_t list : {0x10u, 0x20u}) {
         writer.list(list);
         for (std::uint32_t name : {1u, 2u}) {
-            EntrySpec entry;
-            entry.nameHash = list + name;
-            entry.data = "data";
-            writer.entry(entry);
+            writer.entry(list + name, "data");
         }
     }
     std::string bytes = writer.build();

@@ -628,13 +628,7 @@ TEST(ExtractQuestions, TheWindowAsksWithTheEnginesTextAndAnswersTheEngine)
     TempDir dir;
     fs::create_directories(dir.file("out/a.txt/occupied"));
     tallowmere::testing::ArchiveWriter writer;
-    tallowmere::testing::EntrySpec a;
-    a.nameHash = 0x61;
-    a.data = "aaa";
-    tallowmere::testing::EntrySpec b;
-    b.nameHash = 0x62;
-    b.data = "bbb";
-    writer.wdg5(1, "t").list(0x60).entry(a).entry(b);
+    writer.wdg5(1, "t").list(0x60).entry(0x61, "aaa").entry(0x62, "bbb");
     tallowmere::Catalogues catalogues;
     catalogues.names.addLine("61,a.txt,MISCDATA,");
     catalogues.names.addLine("62,b.txt,MISCDATA,");

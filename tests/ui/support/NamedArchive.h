@@ -31,10 +31,7 @@ inline NamedArchive namedArchive(const std::vector<NamedEntry>& entries)
     writer.wdg5(1, "named").list(0x5E6F7081u);
     std::uint32_t hash = 0xA0000000u;
     for (const NamedEntry& entry : entries) {
-        EntrySpec spec;
-        spec.nameHash = hash;
-        spec.data = entry.data;
-        writer.entry(spec);
+        writer.entry(hash, entry.data);
         char key[16];
         std::snprintf(key, sizeof key, "%x", hash);
         made.catalogue +=
