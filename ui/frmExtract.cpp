@@ -400,35 +400,28 @@ void frmExtract::OKButton_Click()
     // The recent destinations: only the newest one is compared, so a destination already held
     // further down is added again at the top.
     if (location != m_settings.value(kRecentSection, QStringLiteral("0"))) {
-        QString failure;
         m_settings.remove(kRecentSection, QString::number(kRecentCount - 1));
+        // Each one moves down a place, in one write.
+        std::vector<std::pair<QString, QString>> shifted;
         for (int k = kRecentCount - 2; k >= 0; --k) {
             const QString value = m_settings.value(kRecentSection, QString::number(k));
-            QString error;
-            if (!value.isEmpty() &&
-                !m_settings.setValue(kRecentSection, QString::number(k + 1), value, &error) &&
-                failure.isEmpty())
-                failure = error;
+            if (!value.isEmpty())
+                shifted.emplace_back(QString::number(k + 1), value);
         }
-        QString error;
-        if (!m_settings.setValue(kRecentSection, QStringLiteral("0"), location, &error) && failure.isEmpty())
-            failure = error;
-        if (!failure.isEmpty())
+        shifted.emplace_back(QStringLiteral("0"), location);
+        QString failure;
+        if (!m_settings.setValues(kRecentSection, shifted, &failure))
             m_prompter.message(
                 this, QStringLiteral("An error occured writing the MRU list to the registry: \r") + failure,
                 kTitle, Prompter::Buttons::Ok, Prompter::Icon::Warning);
     }
 
     QString failure;
-    m_settings.setValue(kSettingsSection, QStringLiteral("AllFiles"),
-                        Settings::boolText(m_rememberedAllFiles.value_or(radAllfiles->isChecked())),
-                        &failure);
-    QString error;
-    if (!m_settings.setValue(kSettingsSection, QStringLiteral("Dirs"),
-                             numberFromCheckState(chkDirs->checkState()), &error) &&
-        failure.isEmpty())
-        failure = error;
-    if (!failure.isEmpty())
+    if (!m_settings.setValues(kSettingsSection,
+                              {{QStringLiteral("AllFiles"),
+                                Settings::boolText(m_rememberedAllFiles.value_or(radAllfiles->isChecked()))},
+                               {QStringLiteral("Dirs"), numberFromCheckState(chkDirs->checkState())}},
+                              &failure))
         m_prompter.message(this, QStringLiteral("An error occured saving your settings: \r") + failure,
                            kTitle, Prompter::Buttons::Ok, Prompter::Icon::Warning);
 
