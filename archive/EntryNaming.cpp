@@ -1,7 +1,7 @@
 #include "archive/EntryNaming.h"
 
-#include "archive/HashText.h"
 #include "archive/WdgFormat.h"
+#include "gamehash/HashText.h"
 
 #include <cstring>
 

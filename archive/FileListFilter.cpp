@@ -1,7 +1,7 @@
 #include "archive/FileListFilter.h"
 
-#include "archive/HashText.h"
 #include "catalogue/LineReader.h"
+#include "gamehash/HashText.h"
 
 #include <charconv>
 #include <unordered_set>

@@ -7,9 +7,9 @@
 
 #include "archive/ArchiveLoader.h"
 #include "archive/FileListFilter.h"
-#include "archive/HashText.h"
 #include "bench/Benchmarks.h"
 #include "extract/ExtractEngine.h"
+#include "gamehash/HashText.h"
 #include "tests/support/ArchiveWriter.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "catalogue/CatalogueBuilder.h"
 
-#include "archive/GameHash.h"
-#include "archive/HashText.h"
+#include "gamehash/GameHash.h"
+#include "gamehash/HashText.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
-#include "archive/GameHash.h"
-#include "archive/HashText.h"
 #include "cli/CliSupport.h"
+#include "gamehash/GameHash.h"
+#include "gamehash/HashText.h"
 
 #include <optional>
 #include <ostream>

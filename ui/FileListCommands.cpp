@@ -2,7 +2,7 @@
 
 #include "archive/ArchiveLoader.h"
 #include "archive/FileListFilter.h"
-#include "archive/HashText.h"
+#include "gamehash/HashText.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "archive/HashText.h"
 #include "cli/Cli.h"
+#include "gamehash/HashText.h"
 #include "tests/cli/support/CliRunner.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"

@@ -5,9 +5,9 @@
 // deleted and never counted as written; the command line fails.
 
 #include "archive/FileListFilter.h"
-#include "archive/HashText.h"
 #include "cli/Cli.h"
 #include "extract/ExtractEngine.h"
+#include "gamehash/HashText.h"
 #include "tests/support/ArchiveWriter.h"
 
 #include <gtest/gtest.h>

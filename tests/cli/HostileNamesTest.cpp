@@ -3,9 +3,9 @@
 // and make the command line fail when any entry was refused.
 
 #include "archive/FileListFilter.h"
-#include "archive/HashText.h"
 #include "cli/Cli.h"
 #include "extract/ExtractEngine.h"
+#include "gamehash/HashText.h"
 #include "tests/support/ArchiveWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "extract/ExtractEngine.h"
 #include "archive/ArchiveError.h"
 #include "archive/FileListFilter.h"
-#include "archive/HashText.h"
 #include "extract/Folders.h"
+#include "gamehash/HashText.h"
 #include "tests/support/ArchiveWriter.h"
 
 #include <gtest/gtest.h>

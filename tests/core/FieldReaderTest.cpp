@@ -1,6 +1,6 @@
 #include "archive/FieldReader.h"
 #include "archive/ArchiveError.h"
-#include "archive/HashText.h"
+#include "gamehash/HashText.h"
 #include "tests/support/Bytes.h"
 
 #include <gtest/gtest.h>

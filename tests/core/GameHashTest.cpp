@@ -1,5 +1,5 @@
-#include "archive/GameHash.h"
-#include "archive/HashText.h"
+#include "gamehash/GameHash.h"
+#include "gamehash/HashText.h"
 
 #include <gtest/gtest.h>
 

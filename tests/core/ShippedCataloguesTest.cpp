@@ -1,7 +1,7 @@
 #include "archive/ArchiveLoader.h"
-#include "archive/GameHash.h"
-#include "archive/HashText.h"
 #include "catalogue/Catalogues.h"
+#include "gamehash/GameHash.h"
+#include "gamehash/HashText.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
 

@@ -6,8 +6,8 @@
 
 #include "archive/ArchiveLoader.h"
 #include "archive/FileListFilter.h"
-#include "archive/HashText.h"
 #include "extract/ExtractEngine.h"
+#include "gamehash/HashText.h"
 #include "tests/support/ArchiveWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tests/support/DemoArchives.h"
 
-#include "archive/GameHash.h"
+#include "gamehash/GameHash.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/PcxWriter.h"
 

@@ -1,4 +1,4 @@
-#include "archive/HashText.h"
+#include "gamehash/HashText.h"
 
 namespace tallowmere {
 namespace {

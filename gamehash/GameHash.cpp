@@ -1,4 +1,4 @@
-#include "archive/GameHash.h"
+#include "gamehash/GameHash.h"
 
 namespace tallowmere {
 namespace {
