@@ -9,12 +9,13 @@ namespace tallowmere {
 namespace {
 
 // Bytes read first to tell text from binary data: enough for the test to be sure of a picture
-// or a sound without reading it, and the whole of most of the game's text files.
-constexpr std::size_t kFirstRead = 4096;
+// or a sound without reading the rest of it. Pictures and sounds are most of a game archive, so
+// this is most of what a scan costs besides the texts themselves.
+constexpr std::size_t kFirstRead = 1024;
 
 // Names that say an entry is not text, whatever its bytes.
-constexpr const char* kBinaryExtensions[] = {".pcx", ".png", ".wav", ".ogg", ".bjo", ".map",
-                                             ".gam", ".ttp", ".tag", ".img", ".ktx"};
+constexpr const char* kBinaryExtensions[] = {".pcx", ".png", ".ktx", ".ktx2", ".wav",
+                                             ".ogg", ".bjo", ".map", ".gam",  ".ttp"};
 
 bool binaryByName(const std::string& name)
 {
@@ -69,8 +70,8 @@ ContentScan scanContents(const Entries& entries, const ByteSource& source,
         const std::uint64_t wanted = std::min<std::uint64_t>(entry.size, limits.entryLimit);
         try {
             text.clear();
-            // Whether it is text is decided on the same first bytes as in the viewer; most entries
-            // are settled by the first few kilobytes.
+            // Whether it is text is decided on the same first bytes as in the viewer; binary data
+            // shows itself in its first kilobyte.
             const auto first = static_cast<std::size_t>(std::min<std::uint64_t>({wanted, kFirstRead, left}));
             scan.bytesRead += readInto(source, offset, text, 0, first);
             if (!looksLikeText(text))

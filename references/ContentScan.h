@@ -18,7 +18,7 @@ namespace tallowmere {
 struct ScanLimits
 {
     std::uint64_t entryLimit = 4 * 1024 * 1024;
-    std::uint64_t budget = 16 * 1024 * 1024;
+    std::uint64_t budget = 32 * 1024 * 1024;
 };
 
 // A file name one entry's text mentions.
