@@ -55,8 +55,9 @@ const std::vector<CommandSpec>& commandTable()
          "list the file list's lines: key, file, type, directory",
          "Lists the lines the window's file list shows under the view filters, one per line:\n"
          "key, file, type and directory separated by tabs. PATTERNs (shell globs, any case)\n"
-         "take the lines whose file name or directory\\name they match. On a terminal, control\n"
-         "characters in names are shown escaped (\\t, \\n, \\x1b).",
+         "take the lines whose file name or directory\\name they match. A TAB or line break in a\n"
+         "name is written as \\t, \\n or \\r; on a terminal every control character is escaped\n"
+         "(\\x1b). The JSON form holds the names exactly.",
          "tallowmere-cli list -l demo.wdg '*.json'\n"
          "tallowmere-cli list --json --passthru demo.wdg",
          listCommand},
@@ -127,8 +128,7 @@ const std::vector<CommandSpec>& commandTable()
          "build catalogue lines from resource lists",
          "Reads resource lists (.wrf files, or folders searched for them) and writes Files.txt\n"
          "lines, or Types.txt lines. Nothing is written when a list can't be read or parsed, or\n"
-         "when lines would lie past the searchable rows (5000 names, 50 types) without --force.\n"
-         "A TAB or line break in a name is written as \\t, \\n or \\r in the text output.",
+         "when lines would lie past the searchable rows (5000 names, 50 types) without --force.",
          "tallowmere-cli catalogue -o Files.txt demo.wrf",
          catalogueCommand},
     };

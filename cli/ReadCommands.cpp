@@ -49,12 +49,19 @@ std::string lineJson(const FileListItem& item, const Entry& entry)
     return json;
 }
 
-// A text column of the list. Written to a terminal, controls inside a name are escaped; written
-// to a file or a pipe, a name stays byte for byte as the catalogue has it.
+// A text column of the list. A TAB or a line break inside a name would split the line into
+// extra columns or lines, so they are always written as \t, \n and \r; written to a terminal,
+// every other control is escaped too, so a name cannot steer it. Otherwise a name stays byte for
+// byte as the catalogue has it (the JSON form is exact).
 std::string column(const Invocation& call, const std::string& latin1)
 {
     const std::string text = latin1ToUtf8(latin1);
-    return call.env.stdoutIsTerminal ? printable(text) : text;
+    if (call.env.stdoutIsTerminal)
+        return printable(text);
+    std::string shown;
+    for (const char c : text)
+        shown += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    return shown;
 }
 
 void writeLongListing(const Invocation& call, const std::vector<FileListItem>& items, const Entries& entries)
