@@ -204,6 +204,9 @@ std::string usageSummary()
     }
     out << "\nOptions:\n";
     writeOptions(out, globalOptions());
+    out << "\nCatalogues: Files.txt and Types.txt are each read from the user's folder\n"
+           "($XDG_DATA_HOME/Tallowmere, by default ~/.local/share/Tallowmere) when there, else from the\n"
+           "program's folder; --catalogues DIR reads both from DIR only.\n";
     out << "\nOptions go before or after the command word; '--' ends them. Values follow as\n"
            "'--opt value' or '--opt=value'. ARCHIVE may be '-' for standard input.\n"
            "'tallowmere-cli CMD --help' explains one command.\n"
