@@ -274,7 +274,9 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
     const auto folder = call.values.find("--catalogues");
     const bool folderNamed = folder != call.values.end();
     // A folder the user named must be there: a typo would otherwise name every entry "$" + hash.
-    if (folderNamed && !DirExists(folder->second)) {
+    // "." is a folder too, though shorter than any the dialogs accept.
+    if (folderNamed &&
+        !DirExists(isShortPath(folder->second) ? folder->second + kPathSeparator : folder->second)) {
         struct stat info
         {};
         const std::string why =

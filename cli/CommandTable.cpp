@@ -95,7 +95,7 @@ const std::vector<CommandSpec>& commandTable()
          "holds at most 5001 entries; directories of one or two characters give no sub-folder.\n"
          "The exit status is 1 unless every file was written.",
          "tallowmere-cli extract --mkdir demo.wdg out '*.json'\n"
-         "tallowmere-cli extract --overwrite rename -C out demo.wdg",
+         "tallowmere-cli extract --overwrite rename --mkdir -C out demo.wdg",
          extractCommand},
         {"gen",
          "LISTING OUTPUT",
