@@ -149,9 +149,10 @@ int extractCommand(const Invocation& call)
     // separator behind them they name the same place.
     if (!destination.empty() && isShortPath(destination))
         destination += kPathSeparator;
-    if (!DirExists(destination) && call.has("--mkdir") && !destination.empty())
-        MakePath(destination);
-    if (!DirExists(destination)) {
+    // A missing DEST is made only once the archive and the selection have been read, so that a
+    // run that fails on them leaves nothing behind.
+    const bool makeDestination = call.has("--mkdir") && !destination.empty() && !DirExists(destination);
+    if (!makeDestination && !DirExists(destination)) {
         call.err << notAFolder(shownDestination);
         return kFailure;
     }
@@ -182,6 +183,10 @@ int extractCommand(const Invocation& call)
         bool none = false;
         for (const FileListItem& line : selectLines(call, byRow, {}, none))
             chosenRows.insert(line.row);
+    }
+    if (makeDestination && !MakePath(destination)) {
+        call.err << notAFolder(shownDestination);
+        return kFailure;
     }
     std::vector<ExtractItem> items;
     items.reserve(listed.size());

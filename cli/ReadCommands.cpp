@@ -64,6 +64,14 @@ std::string column(const Invocation& call, const std::string& latin1)
     return shown;
 }
 
+// A text of the archive in a text output: on a terminal its controls are escaped, so that an
+// internal name or an entry name cannot steer the terminal; elsewhere it is written as it is.
+std::string shown(const Invocation& call, const std::string& latin1)
+{
+    const std::string text = latin1ToUtf8(latin1);
+    return call.env.stdoutIsTerminal ? printable(text) : text;
+}
+
 void writeLongListing(const Invocation& call, const std::vector<FileListItem>& items, const Entries& entries)
 {
     std::vector<std::vector<std::string>> rows;
@@ -140,14 +148,14 @@ int headerCommand(const Invocation& call)
             << ",\"named\":" << namedEntries(archive->entries) << "}\n";
     } else {
         out << "Version:       WDG" << header.version << "\n"
-            << "Internal ID:   " << latin1ToUtf8(header.internalId) << "\n"
-            << "Internal name: " << latin1ToUtf8(header.internalName) << "\n"
+            << "Internal ID:   " << shown(call, header.internalId) << "\n"
+            << "Internal name: " << shown(call, header.internalName) << "\n"
             << "Required wdgs:" << (header.required.empty() ? " none\n" : "\n");
         for (const std::string& line : header.required)
-            out << "  " << latin1ToUtf8(line) << "\n";
+            out << "  " << shown(call, line) << "\n";
         out << "wrf files used to compile:" << (header.resourceLists.empty() ? " none\n" : "\n");
         for (const std::string& line : header.resourceLists)
-            out << "  " << latin1ToUtf8(line) << "\n";
+            out << "  " << shown(call, line) << "\n";
         out << "Entries:       " << archive->entries.count() << "\n";
         out << "Named:         " << namedEntries(archive->entries) << " of " << archive->entries.count()
             << "\n";
@@ -172,11 +180,14 @@ int entryCommand(const Invocation& call)
                 call.out << lineJson(item, archive->entries[row]) << "\n";
         return call.out ? kSuccess : kFailure;
     }
-    std::string message = latin1ToUtf8(entryInfoMessage(archive->entries[row]));
-    for (char& c : message)
-        if (c == '\r')
-            c = '\n';
-    call.out << message;
+    // The message's line breaks are carriage returns; each of its lines is shown on its own.
+    const std::string message = entryInfoMessage(archive->entries[row]);
+    std::size_t start = 0;
+    for (std::size_t end = message.find('\r'); end != std::string::npos; end = message.find('\r', start)) {
+        call.out << shown(call, message.substr(start, end - start)) << '\n';
+        start = end + 1;
+    }
+    call.out << shown(call, message.substr(start));
     return call.out ? kSuccess : kFailure;
 }
 

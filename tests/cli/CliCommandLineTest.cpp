@@ -227,6 +227,9 @@ TEST_F(CliCommandLine, ExtractOverwriteVerboseAndMkdir)
     EXPECT_EQ(r.status, 1) << "a missing DEST stays an error";
     EXPECT_FALSE(fs::exists(dest));
 
+    r = runCli({"extract", "--mkdir", "--rows", "99", demo, dest});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(dest)) << "nothing is made for a run that fails before writing";
     r = runCli({"extract", "--mkdir", "-v", demo, dest + "/a/b", "feat.bjo"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dest + "/a/b/Feat.bjo\n" + dest + "/a/b/Feat.bjo\n1 of 2 files written to " + dest +
@@ -311,6 +314,11 @@ TEST_F(CliCommandLine, ControlCharactersAreEscaped)
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    const std::string titled = dir.write("t.wdg", ArchiveWriter().wdg5(1, "\x1b]0;title\x07").build());
+    std::ostringstream header, headerErr;
+    EXPECT_EQ(tallowmere::cli::run({"header", titled}, header, headerErr, env), 0) << headerErr.str();
+    EXPECT_NE(header.str().find("Internal name: \\x1b]0;title\\x07\n"), std::string::npos) << header.str();
+    EXPECT_NE(runCli({"header", titled}).out.find("Internal name: \x1b]0;title\x07\n"), std::string::npos);
     r = runCli({"list", demo, "\x1b]0;title\x07"});
     EXPECT_EQ(r.err, "tallowmere-cli: \\x1b]0;title\\x07: not found in the archive's list\n");
 }
