@@ -83,10 +83,7 @@ std::vector<std::string> examples(const Document& document)
             lines.push_back(replaceAll(replaceAll(line, "&amp;", "&"), "</pre>", ""));
         return lines;
     }
-    std::vector<std::string> lines;
-    for (const std::string& line : linesBetween(document.text, ".EX\n", ".EE"))
-        lines.push_back(replaceAll(line, "\\-", "-"));
-    return lines;
+    return linesBetween(replaceAll(document.text, "\\-", "-"), ".EX\n", ".EE");
 }
 
 // Splits a command line as a shell would, for the quoting the examples use.
