@@ -94,6 +94,7 @@ public:
                 entry.mapFile = true;
                 entry.nameHash = number32(r + wdg::kEntryNameHashField);
                 const std::uint32_t typeHash = number32(r + wdg::kEntryTypeHashField);
+                entry.typeHash = typeHash;
                 entry.type = wdg::kMiscDataType;
                 entry.size = number32(r + wdg::kEntrySizeField);
                 const std::uint32_t dataOffset = number32(r + wdg::kEntryDataOffsetField);

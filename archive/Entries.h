@@ -13,6 +13,7 @@ struct Entry
 {
     bool mapFile = false;        // the name came from a content tag (a map file)
     std::uint32_t nameHash = 0;  // entry record +4
+    std::uint32_t typeHash = 0;  // entry record +0
     std::string name;            // display name: column "File"
     std::string type;            // column "Type"
     std::uint32_t size = 0;      // entry record +12, 0xFFFFFFFF in a pass-through entry

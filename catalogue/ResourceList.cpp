@@ -52,8 +52,13 @@ public:
         }
         Token token;
         token.line = m_line;
-        if (m_pos >= m_text.size())
+        if (m_pos >= m_text.size()) {
+            // A fault at the end is reported on the line of the last thing read, not on the
+            // line a final line end opens.
+            token.line = m_lastLine;
             return token;
+        }
+        m_lastLine = m_line;
         if (m_text[m_pos] == '"') {
             const std::size_t start = ++m_pos;
             while (m_pos < m_text.size() && m_text[m_pos] != '"' && m_text[m_pos] != '\n' &&
@@ -65,6 +70,7 @@ public:
             token.kind = Token::Quoted;
             token.text = m_text.substr(start, m_pos - start);
             ++m_pos;
+            refuseControls(token);
             return token;
         }
         const std::size_t start = m_pos;
@@ -73,10 +79,26 @@ public:
             ++m_pos;
         token.kind = Token::Word;
         token.text = m_text.substr(start, m_pos - start);
+        refuseControls(token);
         return token;
     }
 
 private:
+    // A name or type holding a NUL or another control character could never be looked up, nor
+    // written as a catalogue line.
+    static void refuseControls(const Token& token)
+    {
+        for (const char c : token.text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F) {
+                static const char digits[] = "0123456789ABCDEF";
+                throw ResourceListError{token.line, std::string("a control character (0x") +
+                                                        digits[byte >> 4] + digits[byte & 0xF] +
+                                                        ") stands in a name or type"};
+            }
+        }
+    }
+
     bool startsWith(const char* two) const
     {
         return m_pos + 1 < m_text.size() && m_text[m_pos] == two[0] && m_text[m_pos + 1] == two[1];
@@ -93,6 +115,7 @@ private:
     const std::string& m_text;
     std::size_t m_pos = 0;
     int m_line = 1;
+    int m_lastLine = 1; // the line of the last token read
 };
 
 std::string describe(const Token& token)

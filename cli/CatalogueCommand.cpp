@@ -32,9 +32,9 @@ void reportCollisions(std::ostream& err, const char* what,
                       const std::vector<CatalogueBuilder::Collision>& found)
 {
     for (const CatalogueBuilder::Collision& collision : found)
-        err << "Collision: " << what << " \"" << latin1ToUtf8(collision.dropped) << "\" at "
-            << where(collision.droppedFrom) << " has the key " << collision.key << " of \""
-            << latin1ToUtf8(collision.kept) << "\" at " << where(collision.keptFrom)
+        err << "Collision: " << what << " \"" << printable(latin1ToUtf8(collision.dropped)) << "\" at "
+            << printable(where(collision.droppedFrom)) << " has the key " << collision.key << " of \""
+            << printable(latin1ToUtf8(collision.kept)) << "\" at " << printable(where(collision.keptFrom))
             << "; the first is kept, the other can never be found.\n";
 }
 
@@ -61,14 +61,15 @@ int catalogueCommand(const Invocation& call)
         }
         const ParsedResourceList parsed = parseResourceList(text);
         if (!parsed.ok) {
-            call.err << list.path << ":" << parsed.error.line << ": " << latin1ToUtf8(parsed.error.message)
-                     << "\n";
+            call.err << printable(list.path) << ":" << parsed.error.line << ": "
+                     << printable(latin1ToUtf8(parsed.error.message)) << "\n";
             return kFailure;
         }
         CatalogueBuilder::Refusal refusal;
         const std::string name = std::filesystem::path(list.path).filename().string();
         if (!builder.addList(list.path, name, list.directory, parsed.files, refusal)) {
-            call.err << where(refusal.where) << ": " << latin1ToUtf8(refusal.message) << "\n";
+            call.err << printable(where(refusal.where)) << ": " << printable(latin1ToUtf8(refusal.message))
+                     << "\n";
             return kFailure;
         }
     }
@@ -94,7 +95,7 @@ int catalogueCommand(const Invocation& call)
     for (const std::string& line : lines)
         bytes += line + '\n';
     const auto output = call.values.find("--output");
-    if (output == call.values.end()) {
+    if (output == call.values.end() || output->second == "-") {
         call.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         call.out.flush();
         if (!call.out) {
@@ -107,8 +108,9 @@ int catalogueCommand(const Invocation& call)
         call.err << error << "\n";
         return kFailure;
     }
-    call.out << lists.size() << " resource lists read, " << lines.size() << " lines written to "
-             << output->second << "\n";
+    if (!call.has("--quiet"))
+        call.out << plural(lists.size(), "resource list") << " read, " << plural(lines.size(), "line")
+                 << " written to " << printable(output->second) << "\n";
     return call.out ? kSuccess : kFailure;
 }
 

@@ -2,152 +2,179 @@
 
 #include "archive/ArchiveError.h"
 #include "cli/CliSupport.h"
+#include "cli/CommandTable.h"
+#include "extract/Folders.h"
+#include "extract/OutputFiles.h"
 #include "settings/DataFolders.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallowmere::cli {
 namespace {
 
-constexpr char kUsageText[] =
-    "Usage:\n"
-    "  tallowmere-cli list    [--no-map] [--duplicates] [--passthru] [--json] ARCHIVE\n"
-    "  tallowmere-cli header  [--json] ARCHIVE\n"
-    "  tallowmere-cli entry   ARCHIVE ROW\n"
-    "  tallowmere-cli cat     ARCHIVE ROW\n"
-    "  tallowmere-cli extract [--no-map] [--duplicates] [--passthru] [--dirs] [--rows LIST]\n"
-    "                         [--on-error abort|skip] ARCHIVE DEST\n"
-    "  tallowmere-cli gen     LISTING OUTPUT\n"
-    "  tallowmere-cli hash    [--type] TEXT...\n"
-    "  tallowmere-cli catalogue [--types] [--output FILE] [--force] SOURCE...\n"
-    "  tallowmere-cli names   [--json] ARCHIVE\n"
-    "  tallowmere-cli refs    [--json] [--missing] ARCHIVE [ROW]\n"
-    "\n"
-    "Common options:\n"
-    "  --catalogues DIR  folder holding Files.txt and Types.txt (default: the program's folder)\n"
-    "  --force           read a file whose magic is not WDG4 or WDG5 with the WDG5 layout\n"
-    "  --no-content-names  name entries by the catalogues and content tags only, not by the\n"
-    "                    file names the archive's own texts mention\n"
-    "  --help            show this text\n"
-    "  --version         show the program's version\n"
-    "\n"
-    "\n"
-    "extract writes every file the list shows under the filters, or with --rows 0,5,7 the\n"
-    "listed rows named, into the existing folder DEST; --dirs makes sub-folders for known\n"
-    "directories. A file that cannot be written is reported on standard error and skipped\n"
-    "(--on-error skip, the default) or ends the run (--on-error abort); either way the exit\n"
-    "status is 1 unless every file was written.\n"
-    "\n"
-    "hash prints each TEXT's catalogue key, a tab and the TEXT: the game's hash of a file name\n"
-    "(letters in either case hash alike), or with --type of a type name. catalogue reads\n"
-    "resource lists (.wrf files, or folders searched for them) and writes Files.txt lines, or\n"
-    "with --types Types.txt lines, to standard output or FILE (replaced only once complete).\n"
-    "It fails when lines would lie past the catalogue's searchable rows (5000 names, 50 types)\n"
-    "unless --force is given.\n"
-    "\n"
-    "Exit status: 0 success, 1 failure, 2 usage error.\n";
-
-constexpr int kOneOrMore = -1; // a command taking any number of arguments but none
-
-struct CommandInfo
+// Arguments go to the parser as Latin-1, one character per byte, so that every byte of a file
+// name comes back unchanged whatever its encoding; option names are plain ASCII either way.
+QString toParser(const std::string& argument)
 {
-    const char* name;
-    int positionals;
-    std::set<std::string> switches;
-    std::set<std::string> options;
-    std::function<int(const Invocation&)> run;
-};
-
-const std::vector<CommandInfo>& commands()
-{
-    static const std::vector<CommandInfo> table = {
-        {"list",
-         1,
-         {"--no-map", "--duplicates", "--passthru", "--json", "--force", "--no-content-names"},
-         {"--catalogues"},
-         listCommand},
-        {"header", 1, {"--json", "--force", "--no-content-names"}, {"--catalogues"}, headerCommand},
-        {"entry", 2, {"--force", "--no-content-names"}, {"--catalogues"}, entryCommand},
-        {"cat", 2, {"--force"}, {"--catalogues"}, catCommand},
-        {"extract",
-         2,
-         {"--no-map", "--duplicates", "--passthru", "--dirs", "--force", "--no-content-names"},
-         {"--catalogues", "--rows", "--on-error"},
-         extractCommand},
-        {"gen", 2, {}, {}, genCommand},
-        {"hash", kOneOrMore, {"--type"}, {}, hashCommand},
-        {"catalogue", kOneOrMore, {"--types", "--force"}, {"--output"}, catalogueCommand},
-        {"names", 1, {"--json", "--force", "--no-content-names"}, {"--catalogues"}, namesCommand},
-        {"refs",
-         kOneOrMore,
-         {"--json", "--missing", "--force", "--no-content-names"},
-         {"--catalogues"},
-         refsCommand},
-    };
-    return table;
+    return QString::fromLatin1(argument.data(), static_cast<qsizetype>(argument.size()));
 }
 
-int usageError(std::ostream& err, const std::string& message)
+std::string fromParser(const QString& argument)
 {
-    err << "tallowmere-cli: " << message << "\n" << kUsageText;
+    return argument.toLatin1().toStdString();
+}
+
+QString optionKey(const OptionSpec& option)
+{
+    return QString::fromLatin1(option.name + 2); // without the leading "--"
+}
+
+void addOption(QCommandLineParser& parser, const OptionSpec& option)
+{
+    QStringList names;
+    if (option.shortName)
+        names << QString(QLatin1Char(option.shortName));
+    names << optionKey(option);
+    QCommandLineOption qtOption(names, QString::fromLatin1(option.description));
+    if (option.valueName)
+        qtOption.setValueName(QString::fromLatin1(option.valueName));
+    parser.addOption(qtOption);
+}
+
+// Whether `argument` is an option of some command that takes its value from the next argument,
+// so that the search for the command word steps over that value.
+bool takesNextArgument(const std::string& argument)
+{
+    for (const CommandSpec& command : commandTable())
+        for (const OptionSpec& option : command.options) {
+            if (!option.valueName)
+                continue;
+            if (argument == option.name)
+                return true;
+            if (option.shortName && argument == std::string("-") + option.shortName)
+                return true;
+        }
+    return false;
+}
+
+// The index of the command word: the first argument that is neither an option nor an option's
+// value; -1 when there is none.
+int commandWordIndex(const std::vector<std::string>& args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--")
+            return i + 1 < args.size() ? static_cast<int>(i + 1) : -1;
+        if (arg.size() > 1 && arg[0] == '-') {
+            if (takesNextArgument(arg))
+                ++i;
+            continue;
+        }
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int usageError(std::ostream& err, const std::string& message, const std::string& command = {})
+{
+    err << "tallowmere-cli: " << message << "\n"
+        << "Try 'tallowmere-cli " << (command.empty() ? "" : command + " ") << "--help'.\n";
     return kUsage;
+}
+
+std::string versionText()
+{
+    return "tallowmere-cli " + std::to_string(TALLOWMERE_VERSION_MAJOR) + "." +
+           std::to_string(TALLOWMERE_VERSION_MINOR) + "." + std::to_string(TALLOWMERE_VERSION_PATCH) + "\n";
+}
+
+std::string positionalsText(int count)
+{
+    return std::to_string(count) + " argument" + (count == 1 ? "" : "s");
 }
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const Environment& env)
 {
-    if (args.empty())
+    const int wordIndex = commandWordIndex(args);
+    const CommandSpec* command = nullptr;
+    if (wordIndex >= 0) {
+        for (const CommandSpec& candidate : commandTable())
+            if (args[static_cast<std::size_t>(wordIndex)] == candidate.name)
+                command = &candidate;
+        if (!command)
+            return usageError(err, "unknown command '" + args[static_cast<std::size_t>(wordIndex)] + "'");
+    }
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const OptionSpec& option : globalOptions())
+        addOption(parser, option);
+    if (command)
+        for (const OptionSpec& option : command->options)
+            addOption(parser, option);
+    QStringList arguments{QStringLiteral("tallowmere-cli")};
+    for (const std::string& arg : args)
+        arguments << toParser(arg);
+    const bool parsed = parser.parse(arguments);
+    // --help and --version win over everything else that is wrong, as long as they were read.
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << (command ? commandHelp(*command) : usageSummary());
+        return kSuccess;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        out << versionText();
+        return kSuccess;
+    }
+    if (!parsed)
+        return usageError(err, fromParser(parser.errorText()), command ? command->name : "");
+    if (!command)
         return usageError(err, "no command given");
-    // "--" ends the options: what follows it is a file name, even "--help".
-    for (const std::string& arg : args) {
-        if (arg == "--")
-            break;
-        if (arg == "--help" || arg == "-h") {
-            out << kUsageText;
-            return kSuccess;
+
+    Invocation call{command->name, {}, {}, {}, out, err, env};
+    QStringList positionals = parser.positionalArguments();
+    // The command word is the first positional argument: options may stand before it.
+    positionals.removeFirst();
+    for (const QString& positional : positionals)
+        call.positionals.push_back(fromParser(positional));
+    for (const OptionSpec& option : command->options) {
+        const QString key = optionKey(option);
+        if (!parser.isSet(key))
+            continue;
+        if (!option.valueName) {
+            call.flags.insert(option.name);
+            continue;
         }
-        if (arg == "--version") {
-            out << "tallowmere-cli " << TALLOWMERE_VERSION_MAJOR << "." << TALLOWMERE_VERSION_MINOR << "."
-                << TALLOWMERE_VERSION_PATCH << "\n";
-            return kSuccess;
-        }
+        std::vector<std::string>& all = call.lists[option.name];
+        for (const QString& value : parser.values(key))
+            all.push_back(fromParser(value));
+        call.values[option.name] = all.back();
     }
 
-    const CommandInfo* info = nullptr;
-    for (const CommandInfo& candidate : commands())
-        if (args[0] == candidate.name)
-            info = &candidate;
-    if (!info)
-        return usageError(err, "unknown command '" + args[0] + "'");
-
-    Invocation call{args[0], {}, {}, {}, out, err, env};
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            call.positionals.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (info->switches.count(arg)) {
-            call.flags.insert(arg);
-        } else if (info->options.count(arg)) {
-            if (i + 1 >= args.size())
-                return usageError(err, "option " + arg + " needs a value");
-            call.values[arg] = args[++i];
-        } else {
-            return usageError(err, "unknown option " + arg + " for '" + call.command + "'");
-        }
+    const int given = static_cast<int>(call.positionals.size());
+    if (given < command->minPositionals ||
+        (command->maxPositionals != kAnyNumber && given > command->maxPositionals)) {
+        const std::string wanted =
+            command->maxPositionals == command->minPositionals ? positionalsText(command->minPositionals)
+            : command->maxPositionals == kAnyNumber ? positionalsText(command->minPositionals) + " or more"
+                                                    : "up to " + positionalsText(command->maxPositionals);
+        return usageError(err, "'" + call.command + "' takes " + wanted + " (" + command->arguments + ")",
+                          call.command);
     }
-    if (info->positionals == kOneOrMore && call.positionals.empty())
-        return usageError(err, "'" + call.command + "' takes one or more arguments");
-    if (info->positionals != kOneOrMore && static_cast<int>(call.positionals.size()) != info->positionals)
-        return usageError(err, "'" + call.command + "' takes " + std::to_string(info->positionals) +
-                                   " argument" + (info->positionals == 1 ? "" : "s"));
-    return info->run(call);
+    return command->run(call);
 }
 
 } // namespace
@@ -178,18 +205,97 @@ ViewFilters Invocation::filters() const
     return filters;
 }
 
+namespace {
+
+// An archive that is no regular file (standard input, a pipe, a device) can't be read at
+// positions: its bytes are copied into a private temporary first, which is unlinked at once and
+// lives on only as the open source.
+std::shared_ptr<ByteSource> spooledSource(const Invocation& call, const std::string& path)
+{
+    const bool standardInput = path == "-";
+    struct stat info
+    {};
+    if (!standardInput &&
+        (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return nullptr; // read in place, or reported by the loader
+    const int in = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return nullptr;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + kTemporaryPrefix + "stdin-XXXXXX";
+    const int out = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string error;
+    std::shared_ptr<ByteSource> source;
+    if (out >= 0) {
+        std::vector<char> piece(1 << 16);
+        bool ok = true;
+        for (;;) {
+            const ssize_t got = ::read(in, piece.data(), piece.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                error = std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            for (ssize_t done = 0; ok && done < got;) {
+                const ssize_t put = ::write(out, piece.data() + done, static_cast<std::size_t>(got - done));
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put < 0) {
+                    error = std::strerror(errno);
+                    ok = false;
+                }
+                done += put > 0 ? put : 0;
+            }
+            if (!ok)
+                break;
+        }
+        ::close(out);
+        if (ok)
+            source = FileSource::open(name, &error);
+        ::unlink(name.c_str());
+    } else {
+        error = std::strerror(errno);
+    }
+    if (!standardInput)
+        ::close(in);
+    if (!source)
+        call.err << errorLine(path, "Couldn't copy the archive to a temporary file: " + error) << "\n";
+    return source;
+}
+
+} // namespace
+
 std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex* contents)
 {
     const auto folder = call.values.find("--catalogues");
+    const bool folderNamed = folder != call.values.end();
+    // A folder the user named must be there: a typo would otherwise name every entry "$" + hash.
+    // "." is a folder too, though shorter than any the dialogs accept.
+    if (folderNamed &&
+        !DirExists(isShortPath(folder->second) ? folder->second + kPathSeparator : folder->second)) {
+        struct stat info
+        {};
+        const std::string why =
+            ::stat(folder->second.c_str(), &info) != 0 ? std::strerror(errno) : "not a folder";
+        call.err << errorLine(folder->second, "--catalogues names no folder (" + why + ")") << "\n";
+        return nullptr;
+    }
     Catalogues catalogues;
-    const CatalogueLoadResult catalogueLoad = loadCatalogues(
-        cataloguePaths({call.env.programDir, call.env.userDir},
-                       folder != call.values.end() ? std::optional(folder->second) : std::nullopt),
-        catalogues);
+    const CatalogueLoadResult catalogueLoad =
+        loadCatalogues(cataloguePaths({call.env.programDir, call.env.userDir},
+                                      folderNamed ? std::optional(folder->second) : std::nullopt),
+                       catalogues);
     // The message names the folder as given, a path in the system's own encoding: it is printed
-    // as it is. Only the texts read from archives and catalogues are 8-bit Latin-1.
-    if (!catalogueLoad.ok)
-        call.err << catalogueLoad.message << "\n";
+    // as it is. Without --catalogues the run goes on with an empty catalogue, as the window does.
+    if (!catalogueLoad.ok) {
+        call.err << "tallowmere-cli: " << printable(catalogueLoad.message) << "\n";
+        if (folderNamed)
+            return nullptr;
+    }
 
     LoadCallbacks callbacks;
     const bool force = call.has("--force");
@@ -197,7 +303,11 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex*
         return force ? ForeignMagicAnswer::ReadAsWdg5 : ForeignMagicAnswer::Abort;
     };
     const std::string& path = call.positionals.at(0);
-    LoadOutcome outcome = loadArchive(path, catalogues, callbacks);
+    std::shared_ptr<ByteSource> spooled = spooledSource(call, path);
+    if (!spooled && path == "-")
+        return nullptr;
+    LoadOutcome outcome = spooled ? loadArchive(spooled, path, catalogues, callbacks)
+                                  : loadArchive(path, catalogues, callbacks);
     switch (outcome.status) {
     case LoadStatus::Loaded:
         if (contents)
@@ -205,11 +315,19 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex*
         return std::move(outcome.archive);
     case LoadStatus::Abandoned:
     case LoadStatus::RetryRequested:
-        call.err << "Invalid file format.\n";
+        call.err << errorLine(path,
+                              std::string("Invalid file format.") +
+                                  (force ? "" : " Its magic is not WDG4 or WDG5; --force reads it as WDG5."))
+                 << "\n";
         return nullptr;
     case LoadStatus::Failed:
         // The description is one of the loader's own texts or the system's, already readable.
-        call.err << "Error: \n" << outcome.error << "\n" << path << "\n";
+        call.err << errorLine(path,
+                              outcome.error + (outcome.error == errors::kTooManyEntries
+                                                   ? " (an archive holds at most " +
+                                                         std::to_string(Entries::kCapacity) + " entries)"
+                                                   : std::string()))
+                 << "\n";
         return nullptr;
     }
     return nullptr;
@@ -220,8 +338,8 @@ int parseRow(const Invocation& call, const std::string& text, const Entries& ent
     int row = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
     if (error != std::errc() || end != text.data() + text.size() || row < 0 || row >= entries.count()) {
-        call.err << "No entry at row " << text << ": the archive has " << entries.count()
-                 << " entries (rows 0 to " << entries.count() - 1 << ").\n";
+        call.err << "tallowmere-cli: No entry at row " << printable(text) << ": the archive has "
+                 << entries.count() << " entries (rows 0 to " << entries.count() - 1 << ").\n";
         return -1;
     }
     return row;

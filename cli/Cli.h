@@ -12,6 +12,7 @@ struct Environment
     std::string programDir; // where "Files.txt" and "Types.txt" lie by default
     std::string userDir;    // a user's own catalogues, preferred file by file when present; empty: none
     bool stderrIsTerminal = false;
+    bool stdoutIsTerminal = false; // names in list's text output are then shown with controls escaped
     // Why writing to the output stream failed: the errno of its first failed write, 0 when not
     // known. The program's own standard output knows (DescriptorBuffer); a test's stream may not.
     std::function<int()> outputError;

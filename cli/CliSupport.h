@@ -6,6 +6,7 @@
 #include "cli/Cli.h"
 #include "references/ContentIndex.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -19,12 +20,15 @@ namespace tallowmere::cli {
 struct Invocation
 {
     std::string command;
-    std::set<std::string> flags;               // switches given, e.g. "--json"
-    std::map<std::string, std::string> values; // options with a value, e.g. "--rows" -> "0,5"
+    std::set<std::string> flags; // switches given, e.g. "--json"
+    std::map<std::string, std::string>
+        values; // options with a value, e.g. "--rows" -> "0,5" (the last given)
     std::vector<std::string> positionals;
     std::ostream& out;
     std::ostream& err;
     const Environment& env;
+    // Every value of each option given, in order, for the repeatable ones such as "--exclude".
+    std::map<std::string, std::vector<std::string>> lists = {};
 
     bool has(const std::string& flag) const { return flags.count(flag) != 0; }
     ViewFilters filters() const;
@@ -52,6 +56,34 @@ int parseRow(const Invocation& call, const std::string& text, const Entries& ent
 
 std::string jsonString(const std::string& latin1);
 
+// A text for a message or a terminal: C0 controls and DEL are escaped (\t, \n, \r, \0, \x1b),
+// so a name from an archive or a resource list can neither split a line nor steer the terminal.
+std::string printable(const std::string& text);
+
+// The one-line error form: "tallowmere-cli: SUBJECT: what happened". The subject is escaped.
+std::string errorLine(const std::string& subject, const std::string& what);
+
+// "1 file", "2 files".
+std::string plural(std::uint64_t count, const char* word);
+
+// The lines a command works on: the listed lines under the filters that PATTERNs take (all of
+// them without patterns), less those --exclude matches or whose type is not --type. A pattern is
+// a shell glob matched without regard to case against the file name and against
+// "directory\name" (either separator). Every pattern that took no line is reported on `err`;
+// `unmatched` tells whether there was one.
+std::vector<FileListItem> selectLines(const Invocation& call, const std::vector<FileListItem>& listed,
+                                      const std::vector<std::string>& patterns, bool& unmatched);
+
+// Whether the shell glob `pattern` matches the line's name or directory and name.
+bool matchesLine(const std::string& pattern, const FileListItem& line);
+
+// "--rows 0-5,9": rows in the order given, without repeats. False with `error` set when the text
+// is malformed (an empty item, a number that is not one, a range that runs backwards).
+bool parseRowList(const std::string& text, std::vector<int>& rows, std::string& error);
+
+// Whether an argument is a row number rather than a pattern.
+bool isRowNumber(const std::string& text);
+
 // Commands, each in its own file.
 int listCommand(const Invocation& call);
 int headerCommand(const Invocation& call);
@@ -65,7 +97,5 @@ int namesCommand(const Invocation& call);
 int refsCommand(const Invocation& call);
 
 // Help texts of the commands above that carry their own.
-extern const char kNamesHelp[];
-extern const char kRefsHelp[];
 
 } // namespace tallowmere::cli

@@ -9,51 +9,6 @@
 
 namespace tallowmere::cli {
 
-constexpr char kNamesHelp[] =
-    "Usage: tallowmere-cli names [--json] [--catalogues DIR] [--force] ARCHIVE\n"
-    "\n"
-    "Lists the file names the archive's own text entries mention (models naming their texture\n"
-    "pages, stats naming models and sounds, scripts, level files and resource lists naming what\n"
-    "they load), one line per name and entry that mentions it:\n"
-    "  key, name (with the mention's directory), the mentioning line's key, its file, and\n"
-    "  named (the name now names an entry the catalogues left unnamed), known (it matches an\n"
-    "  entry that already had a name), ambiguous (another name has the same hash) or missing\n"
-    "  (no entry of the archive has its hash).\n"
-    "\n"
-    "Arguments:\n"
-    "  ARCHIVE               the archive to read\n"
-    "Options:\n"
-    "  --json                one JSON object per name, in an array\n"
-    "  --no-content-names    report what would be named, but name nothing (every \"named\" shows\n"
-    "                        as \"unnamed\")\n"
-    "  --catalogues DIR      folder holding Files.txt and Types.txt\n"
-    "  --force               read a file whose magic is not WDG4 or WDG5 with the WDG5 layout\n"
-    "\n"
-    "Example:\n"
-    "  tallowmere-cli names mymod.wz.wdg\n";
-
-constexpr char kRefsHelp[] =
-    "Usage: tallowmere-cli refs [--json] [--missing] [--catalogues DIR] [--force] ARCHIVE [ROW]\n"
-    "\n"
-    "Prints which entries use which: one line per link, the using line's key and file, then the\n"
-    "used line's key and file, TAB-separated. With ROW, only the links from and to that row.\n"
-    "With --missing, prints instead every mention that matches no entry of the archive (a model\n"
-    "whose texture page the archive lacks): the mentioning line's key and file and the name; the\n"
-    "exit status is then 1 when there is any.\n"
-    "\n"
-    "Arguments:\n"
-    "  ARCHIVE               the archive to read\n"
-    "  ROW                   a row number, as in the list's keys (item12 is row 12)\n"
-    "Options:\n"
-    "  --json                a JSON array of links (or of missing names)\n"
-    "  --missing             the mentions no entry answers\n"
-    "  --no-content-names    show the entries under the names catalogues and tags give alone\n"
-    "  --catalogues DIR      folder holding Files.txt and Types.txt\n"
-    "  --force               read a file whose magic is not WDG4 or WDG5 with the WDG5 layout\n"
-    "\n"
-    "Example:\n"
-    "  tallowmere-cli refs --missing mymod.wz.wdg\n";
-
 namespace {
 
 std::string mentionedName(const NameMention& mention)

@@ -25,7 +25,7 @@ std::string leftoverText(const ExtractProblem& problem)
         return "";
     if (problem.leftover.empty())
         return " The incomplete copy was deleted; a file already there is unchanged.";
-    return " The incomplete copy " + printablePath(problem.leftover) + " could not be deleted (" +
+    return " The incomplete copy " + printable(problem.leftover) + " could not be deleted (" +
            reason(problem.leftoverError) + ").";
 }
 
@@ -34,14 +34,14 @@ std::string fallbackText(const ExtractProblem& problem)
 {
     if (problem.fallbackFolder.empty())
         return "";
-    return " (It was tried there because the folder " + printablePath(problem.fallbackFolder) +
+    return " (It was tried there because the folder " + printable(problem.fallbackFolder) +
            " could not be made: " + reason(problem.fallbackError) + ".)";
 }
 
 // One problem of the run as one line, for a terminal or a log.
 std::string problemText(const ExtractProblem& problem)
 {
-    const std::string path = printablePath(problem.path);
+    const std::string path = printable(problem.path);
     switch (problem.kind) {
     case ExtractProblemKind::Access:
         return "Couldn't access the file " + path + ": " +
@@ -61,7 +61,7 @@ std::string problemText(const ExtractProblem& problem)
                ": its name or directory in the archive would lead outside the destination folder or is not "
                "a valid file name.";
     case ExtractProblemKind::FolderLink:
-        return "Couldn't extract the file " + path + ": the folder " + printablePath(problem.link) +
+        return "Couldn't extract the file " + path + ": the folder " + printable(problem.link) +
                " is a symbolic link, which extraction never follows.";
     }
     return path;
@@ -73,43 +73,40 @@ std::string notAFolder(const std::string& destination)
     struct stat info
     {};
     const std::string why = ::stat(destination.c_str(), &info) != 0 ? reason(errno) : "not a folder";
-    return "Incorrect path: " + destination + " is not an existing folder (" + why + ").\n";
+    return "tallowmere-cli: Incorrect path: " + printable(destination) + " is not an existing folder (" +
+           why + ").\n";
 }
 
-// "--rows 0,5,7": the rows behind the lines to take, each one listed under the filters.
-bool parseRows(const Invocation& call, const std::string& list, const LoadedArchive& archive,
-               const std::vector<FileListItem>& lines, std::set<int>& rows)
+// "--rows 0-5,9": the rows asked for, each one listed under the filters and holding data.
+int takeRows(const Invocation& call, const std::string& list, const LoadedArchive& archive,
+             const std::vector<FileListItem>& lines, std::set<int>& rows)
 {
-    if (list.empty()) {
-        call.err << "tallowmere-cli: --rows needs at least one row number\n";
-        return false;
+    std::vector<int> asked;
+    std::string error;
+    if (!parseRowList(list, asked, error)) {
+        call.err << "tallowmere-cli: " << error << "\n"
+                 << "Try 'tallowmere-cli extract --help'.\n";
+        return kUsage;
     }
     std::set<int> listed;
     for (const FileListItem& line : lines)
         listed.insert(line.row);
-    std::istringstream parts(list);
-    std::string part;
-    while (std::getline(parts, part, ',')) {
-        const int row = parseRow(call, part, archive.entries);
-        if (row < 0)
-            return false;
+    for (const int row : asked) {
+        if (parseRow(call, std::to_string(row), archive.entries) < 0)
+            return kFailure;
         if (!listed.count(row)) {
-            call.err << "Row " << row << " is not in the file list under these filters "
+            call.err << "tallowmere-cli: Row " << row << " is not in the file list under these filters "
                      << "(see 'tallowmere-cli list' with the same options).\n";
-            return false;
+            return kFailure;
+        }
+        if (archive.entries[row].passThrough) {
+            call.err << "tallowmere-cli: Row " << row
+                     << " is a pass-through entry: it has no data in the archive.\n";
+            return kFailure;
         }
         rows.insert(row);
     }
-    if (list.back() == ',') {
-        call.err << "tallowmere-cli: --rows ends with a comma\n";
-        return false;
-    }
-    return true;
-}
-
-std::string plural(std::uint64_t count, const char* word)
-{
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+    return kSuccess;
 }
 
 } // namespace
@@ -119,19 +116,44 @@ int extractCommand(const Invocation& call)
     bool abortOnError = false;
     if (const auto policy = call.values.find("--on-error"); policy != call.values.end()) {
         if (policy->second != "abort" && policy->second != "skip") {
-            call.err << "tallowmere-cli: --on-error takes abort or skip, not '" << policy->second << "'\n";
+            call.err << "tallowmere-cli: --on-error takes abort or skip, not '" << policy->second << "'\n"
+                     << "Try 'tallowmere-cli extract --help'.\n";
             return kUsage;
         }
         abortOnError = policy->second == "abort";
     }
+    ExtractCallbacks callbacks;
+    if (const auto policy = call.values.find("--overwrite"); policy != call.values.end()) {
+        if (!parseOverwritePolicy(policy->second, callbacks.overwrite)) {
+            call.err << "tallowmere-cli: --overwrite takes replace, skip, rename or fail, not '"
+                     << policy->second << "'\n"
+                     << "Try 'tallowmere-cli extract --help'.\n";
+            return kUsage;
+        }
+    }
 
-    std::string destination = call.positionals[1];
+    // DEST is the second argument, or -C DIR; what follows it are patterns.
+    const auto directory = call.values.find("--directory");
+    const bool destinationGiven = directory != call.values.end();
+    if (!destinationGiven && call.positionals.size() < 2) {
+        call.err << "tallowmere-cli: 'extract' takes ARCHIVE and DEST (or -C DEST)\n"
+                 << "Try 'tallowmere-cli extract --help'.\n";
+        return kUsage;
+    }
+    const std::string shownDestination = destinationGiven ? directory->second : call.positionals[1];
+    const std::vector<std::string> patterns(call.positionals.begin() + (destinationGiven ? 1 : 2),
+                                            call.positionals.end());
+
+    std::string destination = shownDestination;
     // "." and "/" are folders too, though shorter than any folder the dialog accepts: with a
     // separator behind them they name the same place.
     if (!destination.empty() && isShortPath(destination))
         destination += kPathSeparator;
-    if (!DirExists(destination)) {
-        call.err << notAFolder(destination);
+    // A missing DEST is made only once the archive and the selection have been read, so that a
+    // run that fails on them leaves nothing behind.
+    const bool makeDestination = call.has("--mkdir") && !destination.empty() && !DirExists(destination);
+    if (!makeDestination && !DirExists(destination)) {
+        call.err << notAFolder(shownDestination);
         return kFailure;
     }
 
@@ -140,32 +162,52 @@ int extractCommand(const Invocation& call)
     const auto archive = openArchive(call, &contents);
     if (!archive)
         return kFailure;
-    const std::vector<FileListItem> lines = fileListItems(archive->entries, call.filters());
+    const std::vector<FileListItem> listed = fileListItems(archive->entries, call.filters());
 
     const auto rowList = call.values.find("--rows");
-    const bool allfiles = rowList == call.values.end();
     std::set<int> rows;
-    if (!allfiles && !parseRows(call, rowList->second, *archive, lines, rows))
+    if (rowList != call.values.end())
+        if (const int status = takeRows(call, rowList->second, *archive, listed, rows))
+            return status;
+    bool unmatched = false;
+    const bool narrowed = rowList != call.values.end() || !patterns.empty() ||
+                          call.lists.count("--exclude") || call.values.count("--type");
+    std::set<int> chosenRows;
+    if (!patterns.empty() || rowList == call.values.end())
+        for (const FileListItem& line : selectLines(call, listed, patterns, unmatched))
+            chosenRows.insert(line.row);
+    if (rowList != call.values.end()) {
+        // Rows are narrowed by --exclude and --type as the patterns' lines are.
+        std::vector<FileListItem> byRow;
+        for (const FileListItem& line : listed)
+            if (rows.count(line.row))
+                byRow.push_back(line);
+        bool none = false;
+        for (const FileListItem& line : selectLines(call, byRow, {}, none))
+            chosenRows.insert(line.row);
+    }
+    if (makeDestination && !MakePath(destination)) {
+        call.err << notAFolder(shownDestination);
         return kFailure;
+    }
     std::vector<ExtractItem> items;
-    items.reserve(lines.size());
-    for (const FileListItem& line : lines)
-        items.push_back({line.key, rows.count(line.row) != 0});
+    items.reserve(listed.size());
+    for (const FileListItem& line : listed)
+        items.push_back({line.key, chosenRows.count(line.row) != 0});
+    const bool allfiles = !narrowed;
 
-    // The progress line is drawn only where someone watches it.
+    // The progress line is drawn only where someone watches it, and not again once the run has
+    // reached its end.
     bool progressShown = false;
     int lastPercent = -1;
     const auto endProgressLine = [&] {
         if (progressShown)
             call.err << "\r" << std::string(24, ' ') << "\r";
         progressShown = false;
-        lastPercent = -1;
     };
-
-    ExtractCallbacks callbacks;
     if (call.env.stderrIsTerminal) {
         callbacks.progress = [&](int percent) {
-            if (percent == lastPercent)
+            if (percent == lastPercent || (percent == 0 && lastPercent > 0))
                 return;
             lastPercent = percent;
             progressShown = true;
@@ -174,10 +216,19 @@ int extractCommand(const Invocation& call)
     }
     callbacks.question = [&](const ExtractProblem& problem) {
         endProgressLine();
-        call.err << problemText(problem) << fallbackText(problem) << "\n"
-                 << (abortOnError ? "Stopping (--on-error abort).\n"
-                                  : "Skipping this file (--on-error skip).\n");
+        call.err << "tallowmere-cli: " << problemText(problem) << fallbackText(problem)
+                 << (abortOnError ? " Stopping (--on-error abort).\n"
+                                  : " Skipping this file (--on-error skip).\n");
+        lastPercent = -1;
         return abortOnError ? ExtractAnswer::Abort : ExtractAnswer::Ignore;
+    };
+    const bool verbose = call.has("--verbose");
+    callbacks.written = [&](const std::string& path) {
+        if (!verbose)
+            return;
+        endProgressLine();
+        lastPercent = -1;
+        call.out << printable(path) << "\n";
     };
 
     // Interrupted (Ctrl+C, a terminal closed), the run leaves no temporary copy behind.
@@ -187,23 +238,39 @@ int extractCommand(const Invocation& call)
     endProgressLine();
 
     for (const ExtractReport::FolderFallback& fallback : report.folderFallbacks)
-        call.err << "Couldn't create the folder " << printablePath(fallback.folder) << " ("
-                 << reason(fallback.error) << "); its file was written to " << printablePath(fallback.path)
+        call.err << "tallowmere-cli: Couldn't create the folder " << printable(fallback.folder) << " ("
+                 << reason(fallback.error) << "); its file was written to " << printable(fallback.path)
                  << "\n";
+    for (const std::string& path : report.replacedInRun)
+        call.err << errorLine(path, "replaced a file of the same name written earlier in this run "
+                                    "(--dirs or --overwrite rename keeps both)")
+                 << "\n";
+    if (!report.existing.empty())
+        call.err << errorLine(report.existing, "already exists; stopping (--overwrite fail)") << "\n";
 
     if (report.destinationMissing) {
-        call.err << notAFolder(destination);
+        call.err << notAFolder(shownDestination);
         return kFailure;
     }
-    call.out << report.written << " of " << plural(report.qualifying, "file") << " written to "
-             << destination;
-    if (report.skipped || report.refused)
-        call.out << " (" << report.skipped << " skipped, " << report.refused << " refused)";
-    if (report.aborted)
-        call.out << "; stopped at the first failure";
-    call.out << "\n";
+    if (!call.has("--quiet")) {
+        call.out << report.filesInPlace() << " of " << plural(report.qualifying, "file") << " written to "
+                 << printable(shownDestination);
+        std::vector<std::string> notes;
+        if (report.skipped || report.refused)
+            notes.push_back(std::to_string(report.skipped) + " skipped, " + std::to_string(report.refused) +
+                            " refused");
+        if (report.kept)
+            notes.push_back(std::to_string(report.kept) + " kept as they were (--overwrite skip)");
+        if (!report.replacedInRun.empty())
+            notes.push_back(std::to_string(report.replacedInRun.size()) + " replaced within this run");
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            call.out << (i ? ", " : " (") << notes[i] << (i + 1 == notes.size() ? ")" : "");
+        if (report.aborted)
+            call.out << "; stopped at the first failure";
+        call.out << "\n";
+    }
     call.out.flush();
-    return report.complete() && call.out ? kSuccess : kFailure;
+    return report.complete() && !unmatched && call.out ? kSuccess : kFailure;
 }
 
 } // namespace tallowmere::cli

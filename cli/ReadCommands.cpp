@@ -2,6 +2,9 @@
 
 #include "archive/ArchiveError.h"
 #include "cli/CliSupport.h"
+#include "gamehash/HashText.h"
+
+#include <algorithm>
 
 #include <ostream>
 
@@ -47,37 +50,108 @@ const char* nameSource(const Entry& entry)
 
 } // namespace
 
+namespace {
+
+// One line as a JSON object: the columns, then the entry's own fields.
+std::string lineJson(const FileListItem& item, const Entry& entry)
+{
+    std::string json = "{\"row\":" + std::to_string(item.row) + ",\"key\":" + jsonString(item.key) +
+                       ",\"file\":" + jsonString(item.file) + ",\"type\":" + jsonString(item.type) +
+                       ",\"directory\":" + jsonString(item.directory) +
+                       ",\"bold\":" + (item.bold ? "true" : "false");
+    json += ",\"size\":" + (entry.passThrough ? std::string("null") : std::to_string(entry.size));
+    json += ",\"nameHash\":\"" + hashText(entry.nameHash) + "\",\"typeHash\":\"" + hashText(entry.typeHash) +
+            "\"";
+    json += ",\"resourceList\":" + jsonString(entry.resourceList);
+    json += ",\"softwareFlag\":" + std::to_string(entry.softwareFlag);
+    json += ",\"texturePage\":" + std::to_string(entry.texturePage);
+    json += std::string(",\"passThrough\":") + (entry.passThrough ? "true" : "false");
+    json += std::string(",\"nameSource\":\"") + nameSource(entry) + "\",\"mentionedBy\":" +
+            (entry.mentionedBy >= 0 ? std::to_string(entry.mentionedBy) : std::string("null")) + "}";
+    return json;
+}
+
+// A text column of the list. A TAB or a line break inside a name would split the line into
+// extra columns or lines, so they are always written as \t, \n and \r; written to a terminal,
+// every other control is escaped too, so a name cannot steer it. Otherwise a name stays byte for
+// byte as the catalogue has it (the JSON form is exact).
+std::string column(const Invocation& call, const std::string& latin1)
+{
+    const std::string text = latin1ToUtf8(latin1);
+    if (call.env.stdoutIsTerminal)
+        return printable(text);
+    std::string shown;
+    for (const char c : text)
+        shown += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    return shown;
+}
+
+// A text of the archive in a text output: on a terminal its controls are escaped, so that an
+// internal name or an entry name cannot steer the terminal; elsewhere it is written as it is.
+std::string shown(const Invocation& call, const std::string& latin1)
+{
+    const std::string text = latin1ToUtf8(latin1);
+    return call.env.stdoutIsTerminal ? printable(text) : text;
+}
+
+void writeLongListing(const Invocation& call, const std::vector<FileListItem>& items, const Entries& entries)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (const FileListItem& item : items) {
+        const Entry& entry = entries[item.row];
+        rows.push_back({item.key, entry.passThrough ? "-" : std::to_string(entry.size),
+                        hashText(entry.nameHash), hashText(entry.typeHash), column(call, entry.resourceList),
+                        std::to_string(entry.softwareFlag), std::to_string(entry.texturePage),
+                        entry.passThrough ? "P" : "-", column(call, item.file), column(call, item.type),
+                        column(call, item.directory)});
+    }
+    std::vector<std::size_t> widths(11, 0);
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::size_t pad = widths[i] - row[i].size();
+            if (i == 1) // sizes are right-aligned
+                line += std::string(pad, ' ') + row[i];
+            else
+                line += row[i] + (i + 1 < row.size() ? std::string(pad, ' ') : std::string());
+            if (i + 1 < row.size())
+                line += "  ";
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        call.out << line << '\n';
+    }
+}
+
+} // namespace
+
 int listCommand(const Invocation& call)
 {
     ContentIndex contents;
     const auto archive = openArchive(call, &contents);
     if (!archive)
         return kFailure;
-    const std::vector<FileListItem> items = fileListItems(archive->entries, call.filters());
+    bool unmatched = false;
+    const std::vector<std::string> patterns(call.positionals.begin() + 1, call.positionals.end());
+    const std::vector<FileListItem> items =
+        selectLines(call, fileListItems(archive->entries, call.filters()), patterns, unmatched);
     std::ostream& out = call.out;
     if (call.has("--json")) {
         out << "[";
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const FileListItem& item = items[i];
-            out << (i ? ",\n " : "\n ") << "{\"row\":" << item.row << ",\"key\":" << jsonString(item.key)
-                << ",\"file\":" << jsonString(item.file) << ",\"type\":" << jsonString(item.type)
-                << ",\"directory\":" << jsonString(item.directory)
-                << ",\"bold\":" << (item.bold ? "true" : "false");
-            const Entry& entry = archive->entries[item.row];
-            out << ",\"nameSource\":\"" << nameSource(entry) << "\",\"mentionedBy\":";
-            if (entry.mentionedBy >= 0)
-                out << entry.mentionedBy;
-            else
-                out << "null";
-            out << "}";
-        }
+        for (std::size_t i = 0; i < items.size(); ++i)
+            out << (i ? ",\n " : "\n ") << lineJson(items[i], archive->entries[items[i].row]);
         out << (items.empty() ? "]\n" : "\n]\n");
+    } else if (call.has("--long")) {
+        writeLongListing(call, items, archive->entries);
     } else {
         for (const FileListItem& item : items)
-            out << item.key << '\t' << latin1ToUtf8(item.file) << '\t' << latin1ToUtf8(item.type) << '\t'
-                << latin1ToUtf8(item.directory) << '\n';
+            out << item.key << '\t' << column(call, item.file) << '\t' << column(call, item.type) << '\t'
+                << column(call, item.directory) << '\n';
     }
-    return out ? kSuccess : kFailure;
+    return out && !unmatched ? kSuccess : kFailure;
 }
 
 int headerCommand(const Invocation& call)
@@ -99,14 +173,14 @@ int headerCommand(const Invocation& call)
             << ",\"namedFromContents\":" << namedFromContents(archive->entries) << "}\n";
     } else {
         out << "Version:       WDG" << header.version << "\n"
-            << "Internal ID:   " << latin1ToUtf8(header.internalId) << "\n"
-            << "Internal name: " << latin1ToUtf8(header.internalName) << "\n"
+            << "Internal ID:   " << shown(call, header.internalId) << "\n"
+            << "Internal name: " << shown(call, header.internalName) << "\n"
             << "Required wdgs:" << (header.required.empty() ? " none\n" : "\n");
         for (const std::string& line : header.required)
-            out << "  " << latin1ToUtf8(line) << "\n";
+            out << "  " << shown(call, line) << "\n";
         out << "wrf files used to compile:" << (header.resourceLists.empty() ? " none\n" : "\n");
         for (const std::string& line : header.resourceLists)
-            out << "  " << latin1ToUtf8(line) << "\n";
+            out << "  " << shown(call, line) << "\n";
         out << "Entries:       " << archive->entries.count() << "\n";
         // Names from the archive's texts are counted apart from those the program knows itself.
         const int known = namedEntries(archive->entries);
@@ -128,43 +202,51 @@ int entryCommand(const Invocation& call)
     const int row = parseRow(call, call.positionals[1], archive->entries);
     if (row < 0)
         return kFailure;
-    std::string text = entryInfoMessage(archive->entries[row]);
+    if (call.has("--json")) {
+        // Every filter open: every row has its line, with the texts the list would show.
+        ViewFilters all;
+        all.map = all.duplicates = all.passThrough = true;
+        for (const FileListItem& item : fileListItems(archive->entries, all))
+            if (item.row == row)
+                call.out << lineJson(item, archive->entries[row]) << "\n";
+        return call.out ? kSuccess : kFailure;
+    }
+    // The message's line breaks are carriage returns; each of its lines is shown on its own.
+    std::string message = entryInfoMessage(archive->entries[row]);
     if (!call.has("--no-content-names"))
-        text += contents.infoLines(archive->entries, row);
-    std::string message = latin1ToUtf8(text);
-    for (char& c : message)
-        if (c == '\r')
-            c = '\n';
-    call.out << message;
+        message += contents.infoLines(archive->entries, row);
+    std::size_t start = 0;
+    for (std::size_t end = message.find('\r'); end != std::string::npos; end = message.find('\r', start)) {
+        call.out << shown(call, message.substr(start, end - start)) << '\n';
+        start = end + 1;
+    }
+    call.out << shown(call, message.substr(start));
     return call.out ? kSuccess : kFailure;
 }
 
-int catCommand(const Invocation& call)
+namespace {
+
+// Writes one row's data to standard output.
+int writeRow(const Invocation& call, const LoadedArchive& archive, int row, std::vector<char>& piece)
 {
-    const auto archive = openArchive(call);
-    if (!archive)
-        return kFailure;
-    const int row = parseRow(call, call.positionals[1], archive->entries);
-    if (row < 0)
-        return kFailure;
-    const Entry& entry = archive->entries[row];
+    const Entry& entry = archive.entries[row];
     if (entry.passThrough) {
-        call.err << "Row " << row << " is a pass-through entry: it has no data in the archive.\n";
+        call.err << "tallowmere-cli: Row " << row
+                 << " is a pass-through entry: it has no data in the archive.\n";
         return kFailure;
     }
     const std::uint64_t start = static_cast<std::uint64_t>(entry.dataOffset);
-    const std::uint64_t fileSize = archive->source->size();
+    const std::uint64_t fileSize = archive.source->size();
     if (start > fileSize || entry.size > fileSize - start) {
-        call.err << "Row " << row << ": the archive ends before the entry's data does ("
+        call.err << "tallowmere-cli: Row " << row << ": the archive ends before the entry's data does ("
                  << errors::kReadPastEnd << ").\n";
         return kFailure;
     }
-    std::string piece(64000, '\0');
     try {
         for (std::uint64_t done = 0; done < entry.size;) {
             const std::size_t want =
                 static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), entry.size - done));
-            const std::size_t got = archive->source->readAt(start + done, piece.data(), want);
+            const std::size_t got = archive.source->readAt(start + done, piece.data(), want);
             if (got != want)
                 throw ArchiveError(errors::kReadPastEnd);
             // Once the output is lost there is no point in reading on; the failure is reported
@@ -174,10 +256,49 @@ int catCommand(const Invocation& call)
             done += got;
         }
     } catch (const ArchiveError& failure) {
-        call.err << "Error reading row " << row << ": " << failure.what() << "\n";
+        call.err << "tallowmere-cli: Error reading row " << row << ": " << failure.what() << "\n";
         return kFailure;
     }
-    return call.out ? kSuccess : kFailure;
+    return kSuccess;
+}
+
+} // namespace
+
+// cat ARCHIVE ROW|PATTERN...: the data of each row, or of each listed line a pattern takes, one
+// after another. A row number names any row; a pattern looks at the lines under the filters.
+int catCommand(const Invocation& call)
+{
+    const auto archive = openArchive(call);
+    if (!archive)
+        return kFailure;
+    std::vector<FileListItem> listed;
+    bool listedYet = false;
+    std::vector<int> rows;
+    int status = kSuccess;
+    for (std::size_t i = 1; i < call.positionals.size(); ++i) {
+        const std::string& argument = call.positionals[i];
+        if (isRowNumber(argument)) {
+            const int row = parseRow(call, argument, archive->entries);
+            if (row < 0)
+                return kFailure;
+            rows.push_back(row);
+            continue;
+        }
+        if (!listedYet) {
+            listed = fileListItems(archive->entries, call.filters());
+            listedYet = true;
+        }
+        bool unmatched = false;
+        for (const FileListItem& line : selectLines(call, listed, {argument}, unmatched))
+            rows.push_back(line.row);
+        if (unmatched)
+            status = kFailure;
+    }
+    std::vector<char> piece(64000);
+    for (const int row : rows)
+        if (writeRow(call, *archive, row, piece) != kSuccess)
+            status = kFailure;
+    return call.out ? status : kFailure;
 }
 
 } // namespace tallowmere::cli

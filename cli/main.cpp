@@ -23,5 +23,6 @@ int main(int argc, char* argv[])
     env.programDir = folders.program;
     env.userDir = folders.user;
     env.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
+    env.stdoutIsTerminal = ::isatty(STDOUT_FILENO) != 0;
     return tallowmere::cli::run(std::vector<std::string>(argv + 1, argv + argc), out, std::cerr, env);
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 
 namespace tallowmere {
 namespace {
@@ -19,9 +20,18 @@ constexpr std::size_t kPieceSize = 64000;
 // Catalogue directory texts separate their levels with backslashes.
 constexpr char kDirectorySeparator = '\\';
 
+// "name (2).ext": the number goes before the last extension, so the file keeps its type.
+std::string numberedName(const std::string& name, int number)
+{
+    const std::size_t dot = name.rfind('.');
+    const std::size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    return name.substr(0, stem) + " (" + std::to_string(number) + ")" + name.substr(stem);
+}
+
 enum class Outcome
 {
     Written,
+    Kept,
     Skipped,
     Refused,
     Aborted,
@@ -80,6 +90,8 @@ private:
     const ExtractCallbacks& m_callbacks;
     OutputFiles& m_files;
     ExtractReport& m_report;
+    std::set<std::string> m_writtenPaths; // every output path this run has put a file at
+    std::set<std::string> m_replacedPaths;
     std::vector<char> m_piece = std::vector<char>(kPieceSize);
 };
 
@@ -150,7 +162,7 @@ Outcome Run::entry(int row)
     }
     for (std::string& component : components)
         component = latin1ToUtf8(component);
-    const std::string name = latin1ToUtf8(entry.name);
+    const std::string baseName = latin1ToUtf8(entry.name);
 
     for (;;) {
         std::string folderPath = m_location + kPathSeparator;
@@ -160,7 +172,7 @@ Outcome Run::entry(int row)
         if (!dataInArchive(entry)) {
             ExtractProblem problem;
             problem.kind = ExtractProblemKind::Read;
-            problem.path = folderPath + name;
+            problem.path = folderPath + baseName;
             problem.archiveEnds = true;
             if (const auto end = ask(problem, row, Outcome::Skipped))
                 return *end;
@@ -173,7 +185,7 @@ Outcome Run::entry(int row)
         if (!opening.folder && !opening.link.empty()) {
             ExtractProblem problem;
             problem.kind = ExtractProblemKind::FolderLink;
-            problem.path = folderPath + name;
+            problem.path = folderPath + baseName;
             problem.link = opening.link;
             if (const auto end = ask(problem, row, Outcome::Refused))
                 return *end;
@@ -181,13 +193,15 @@ Outcome Run::entry(int row)
         }
         ExtractProblem facts; // what every question about this attempt shares
         if (!opening.folder && !components.empty()) {
-            facts.fallbackFolder = folderPath;
+            // The level that failed, not the whole path: a file standing where "sub" should be
+            // is what the user has to move.
+            facts.fallbackFolder =
+                opening.failedFolder.empty() ? folderPath : opening.failedFolder + kPathSeparator;
             facts.fallbackError = opening.error;
             folderPath = m_location + kPathSeparator;
             opening = m_files.openFolder(m_location, {});
         }
-        const std::string path = folderPath + name;
-        facts.path = path;
+        facts.path = folderPath + baseName;
         if (!opening.folder) {
             // The destination itself can no longer be opened.
             ExtractProblem problem = facts;
@@ -201,17 +215,36 @@ Outcome Run::entry(int row)
 
         // Replace step: what is at the output path is only looked at here. It is replaced by the
         // rename once the new file is complete, so it survives every failure before that.
+        std::string name = baseName;
+        std::string path = folderPath + name;
         for (;;) {
-            const Replaceable replaceable = folder.replaceable(name);
+            Replaceable replaceable = folder.replaceable(name);
+            if (replaceable.exists && m_callbacks.overwrite != OverwritePolicy::Replace) {
+                if (m_callbacks.overwrite == OverwritePolicy::Skip)
+                    return Outcome::Kept;
+                if (m_callbacks.overwrite == OverwritePolicy::Fail) {
+                    m_report.existing = path;
+                    return Outcome::Aborted;
+                }
+                for (int number = 2; replaceable.exists; ++number) {
+                    name = numberedName(baseName, number);
+                    replaceable = folder.replaceable(name);
+                }
+                path = folderPath + name;
+            }
             if (replaceable.error == 0)
                 break;
             ExtractProblem problem = facts;
+            problem.path = path;
             problem.kind = ExtractProblemKind::Access;
             problem.error = replaceable.error;
             problem.writeProtected = replaceable.writeProtected;
             if (const auto end = ask(problem, row, Outcome::Skipped))
                 return *end;
+            name = baseName;
+            path = folderPath + name;
         }
+        facts.path = path;
 
         std::unique_ptr<OutputFile> out;
         for (;;) {
@@ -228,6 +261,10 @@ Outcome Run::entry(int row)
 
         ExtractProblem problem = facts;
         if (copy(entry, *out, problem)) {
+            if (!m_writtenPaths.insert(path).second && m_replacedPaths.insert(path).second)
+                m_report.replacedInRun.push_back(path);
+            if (m_callbacks.written)
+                m_callbacks.written(path);
             if (!facts.fallbackFolder.empty())
                 m_report.folderFallbacks.push_back({facts.fallbackFolder, facts.fallbackError, path});
             return Outcome::Written;
@@ -244,6 +281,22 @@ Outcome Run::entry(int row)
 }
 
 } // namespace
+
+bool parseOverwritePolicy(const std::string& text, OverwritePolicy& policy)
+{
+    static const std::pair<const char*, OverwritePolicy> names[] = {
+        {"replace", OverwritePolicy::Replace},
+        {"skip", OverwritePolicy::Skip},
+        {"rename", OverwritePolicy::Rename},
+        {"fail", OverwritePolicy::Fail},
+    };
+    for (const auto& [word, value] : names)
+        if (text == word) {
+            policy = value;
+            return true;
+        }
+    return false;
+}
 
 bool directoryComponents(const std::string& directory, std::vector<std::string>& components)
 {
@@ -317,6 +370,9 @@ ExtractReport extractFiles(const LoadedArchive& archive, const std::vector<Extra
         case Outcome::Written:
             ++report.written;
             report.bytesWritten += size;
+            break;
+        case Outcome::Kept:
+            ++report.kept;
             break;
         case Outcome::Skipped:
             ++report.skipped;

@@ -65,6 +65,19 @@ struct ExtractProblem
     int fallbackError = 0;
 };
 
+// What happens when something already holds an output file's name, be it from an earlier run or
+// written earlier in this one.
+enum class OverwritePolicy
+{
+    Replace, // replace it once the new file is complete (the window's way)
+    Skip,    // keep it and go on with the next entry
+    Rename,  // write beside it as "name (2).ext", "name (3).ext", ...
+    Fail,    // keep it and end the run
+};
+
+// Parses "replace", "skip", "rename" or "fail"; false for anything else.
+bool parseOverwritePolicy(const std::string& text, OverwritePolicy& policy);
+
 struct ExtractCallbacks
 {
     // Progress by bytes, 0 to 100: after every entry, written or skipped, and 0 after the last.
@@ -73,6 +86,9 @@ struct ExtractCallbacks
     std::function<ExtractAnswer(const ExtractProblem&)> question;
     // Where the files go; null means the disk.
     OutputFiles* files = nullptr;
+    OverwritePolicy overwrite = OverwritePolicy::Replace;
+    // Told the output path of every file once it is in place.
+    std::function<void(const std::string& path)> written;
 };
 
 struct ExtractReport
@@ -80,6 +96,7 @@ struct ExtractReport
     bool destinationMissing = false; // the run did not start: the location is no existing folder
     std::uint64_t qualifying = 0;    // entries taken by the collection pass
     std::uint64_t written = 0;       // written completely
+    std::uint64_t kept = 0;          // not written: a file was there (OverwritePolicy::Skip)
     std::uint64_t skipped = 0;       // Ignore answered to an access, create, read or write problem
     std::uint64_t refused = 0;       // Ignore answered to an unsafe name or directory
     bool aborted = false;            // Abort answered; later entries were not tried
@@ -98,8 +115,14 @@ struct ExtractReport
         }
     };
     std::vector<FolderFallback> folderFallbacks;
+    // Output paths written earlier in this run and then replaced by a later entry of the same
+    // name, each once: the files on disk are `written` less these.
+    std::vector<std::string> replacedInRun;
+    // OverwritePolicy::Fail: the output path that already held a file and ended the run.
+    std::string existing;
 
-    bool complete() const { return !destinationMissing && !aborted && written == qualifying; }
+    std::uint64_t filesInPlace() const { return written - replacedInRun.size(); }
+    bool complete() const { return !destinationMissing && !aborted && written + kept == qualifying; }
 };
 
 // Writes entries of `archive` as files under `location`.
@@ -113,7 +136,9 @@ struct ExtractReport
 // directories are 8-bit texts, written to the file system in UTF-8; directory texts are
 // backslash-separated. A write-protected file or a folder at the output path is not replaced
 // (the access question). The data is copied in pieces of at most 64000 bytes into a new
-// temporary file beside the output path, which is renamed over it once complete: whatever fails,
+// temporary file beside the output path, which is renamed over it once complete (what is done when
+// something holds the name already is the `overwrite` policy; the run notes every path it
+// replaces that it wrote itself): whatever fails,
 // and when the program is killed, an existing file is kept and nothing incomplete carries the
 // output name. Failures become questions; a temporary that could not be completed is deleted and
 // the entry is never counted as written.

@@ -132,13 +132,13 @@ public:
         struct stat info
         {};
         if (::fstatat(m_fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return {errno == ENOENT ? 0 : errno, false};
+            return {errno == ENOENT ? 0 : errno, false, false};
         if (S_ISDIR(info.st_mode))
-            return {EISDIR, false};
+            return {EISDIR, false, true};
         // The read-only attribute: a file nobody may write to is protected from being replaced.
         if (S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            return {EACCES, true};
-        return {};
+            return {EACCES, true, true};
+        return {0, false, true};
     }
 
     std::unique_ptr<OutputFile> create(const std::string& name, int* error) override
@@ -206,11 +206,13 @@ FolderOpening DiskOutputFiles::openFolder(const std::string& location,
             }
             if (openError != ENOENT || round > 0) {
                 opening.error = openError;
+                opening.failedFolder = below;
                 return opening;
             }
             // EEXIST: made meanwhile by someone else; the next round looks at it again.
             if (::mkdirat(folder.get(), component.c_str(), 0777) != 0 && errno != EEXIST) {
                 opening.error = errno;
+                opening.failedFolder = below;
                 return opening;
             }
         }

@@ -37,6 +37,7 @@ struct Replaceable
 {
     int error = 0;               // 0: nothing there, or a file or link that may be replaced
     bool writeProtected = false; // a regular file with no write permission (error is EACCES)
+    bool exists = false;         // something (a file, a link, a folder) holds the name
 };
 
 // A folder under the destination, opened for the files of one entry.
@@ -59,6 +60,7 @@ struct FolderOpening
     std::unique_ptr<OutputFolder> folder; // set when it was opened
     int error = 0;                        // otherwise the system's reason
     std::string link;                     // a sub-folder on the way that is a symbolic link
+    std::string failedFolder;             // the level that could not be opened or made, if one
 };
 
 // The file operations extraction performs under the destination folder. The engine does all its

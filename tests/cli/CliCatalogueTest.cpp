@@ -156,7 +156,7 @@ TEST_F(CliCatalogue, OutputFileReplacedWhole)
     const CliResult r = runCli({"catalogue", "--output", output, list});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(output), "593c66,x.wrf,WRF,\n4239d4,a.txt,T,\n");
-    EXPECT_EQ(r.out, "1 resource lists read, 2 lines written to " + output + "\n");
+    EXPECT_EQ(r.out, "1 resource list read, 2 lines written to " + output + "\n");
 }
 
 struct CapacityRow

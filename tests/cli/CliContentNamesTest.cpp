@@ -69,11 +69,16 @@ TEST_F(CliContentNames, ListAndHeaderTakeTheNamesAndCanLeaveThemOut)
     r = runCli({"list", "--json", mod});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("{\"row\":0,\"key\":\"item0\",\"file\":\"mybody.pie\",\"type\":\"MISCDATA\","
-                         "\"directory\":\"\",\"bold\":false,\"nameSource\":\"contents\",\"mentionedBy\":1}"),
+                         "\"directory\":\"\",\"bold\":false,"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"passThrough\":false,\"nameSource\":\"contents\",\"mentionedBy\":1}"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("\"file\":\"page-80-water-1.png\",\"type\":\"TEXPAGE\",\"directory\":\"texpages\","
-                         "\"bold\":false,\"nameSource\":\"catalogue\",\"mentionedBy\":null}"),
+                         "\"bold\":false,\"size\":12,\"nameHash\":\"7920347\",\"typeHash\":\"E778391\","
+                         "\"resourceList\":\"$123456.wrf\",\"softwareFlag\":0,\"texturePage\":0,"
+                         "\"passThrough\":false,\"nameSource\":\"catalogue\",\"mentionedBy\":null}"),
               std::string::npos)
         << r.out;
 

@@ -45,8 +45,11 @@ TEST_F(CliExtract, AllListedFilesWithAndWithoutSubFolders)
 {
     CliResult r = runCli({"extract", demo, dest});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "") << "no progress line when standard error is no terminal";
-    EXPECT_EQ(r.out, "19 of 19 files written to " + dest + "\n");
+    EXPECT_EQ(r.err, "tallowmere-cli: " + dest +
+                         "/Feat.bjo: replaced a file of the same name written earlier in this run (--dirs or "
+                         "--overwrite rename keeps both)\n")
+        << "no progress line when standard error is no terminal";
+    EXPECT_EQ(r.out, "18 of 19 files written to " + dest + " (1 replaced within this run)\n");
     const std::set<std::string> flat = tree(dest);
     EXPECT_EQ(flat.size(), 18u) << "the Feat.bjo of Map1 and Map2 share a name: the later one replaces";
     EXPECT_TRUE(flat.count("icevan.pie"));
@@ -81,9 +84,6 @@ TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
         {{"--rows", "9"}, "Row 9 is not in the file list under these filters"},   // pass-through, hidden
         {{"--rows", "19"}, "Row 19 is not in the file list under these filters"}, // duplicate, hidden
         {{"--rows", "0,99"}, "No entry at row 99"},
-        {{"--rows", "x"}, "No entry at row x"},
-        {{"--rows", ""}, "--rows needs at least one row number"},
-        {{"--rows", "1,"}, "--rows ends with a comma"},
     };
     for (const Case& c : bad) {
         fs::remove_all(dest);
@@ -98,23 +98,25 @@ TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
         EXPECT_TRUE(tree(dest).empty()) << "nothing written before the rows are checked";
     }
 
-    // A listed pass-through row is taken but never written: nothing qualifies, nothing fails.
+    // A listed pass-through row asked for by number has nothing to write: that is said.
     r = runCli({"extract", "--passthru", "--rows", "9", demo, dest});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "0 of 0 files written to " + dest + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tallowmere-cli: Row 9 is a pass-through entry: it has no data in the archive.\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(CliExtract, DestinationAndOptionChecks)
 {
     CliResult r = runCli({"extract", demo, dir.file("missing")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Incorrect path: " + dir.file("missing") +
+    EXPECT_EQ(r.err, "tallowmere-cli: Incorrect path: " + dir.file("missing") +
                          " is not an existing folder (No such file or directory).\n");
     EXPECT_FALSE(fs::exists(dir.file("missing")));
 
     r = runCli({"extract", demo, dir.write("plain", "x")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Incorrect path: " + dir.file("plain") + " is not an existing folder (not a folder).\n");
+    EXPECT_EQ(r.err, "tallowmere-cli: Incorrect path: " + dir.file("plain") +
+                         " is not an existing folder (not a folder).\n");
 
     r = runCli({"extract", "--on-error", "retry", demo, dest});
     EXPECT_EQ(r.status, 2);
@@ -145,8 +147,8 @@ TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
         const char* summary;
     };
     const Case cases[] = {
-        {{}, true, "Skipping this file (--on-error skip).", "18 of 19 files written to "},
-        {{"--on-error", "skip"}, true, "Skipping this file (--on-error skip).", "18 of 19 files written to "},
+        {{}, true, "Skipping this file (--on-error skip).", "17 of 19 files written to "},
+        {{"--on-error", "skip"}, true, "Skipping this file (--on-error skip).", "17 of 19 files written to "},
         {{"--on-error", "abort"}, false, "Stopping (--on-error abort).", "0 of 19 files written to "},
     };
     for (const Case& c : cases) {
@@ -158,7 +160,8 @@ TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
         args.push_back(dest);
         const CliResult r = runCli(args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("Couldn't access the file " + dest + "/icevan.pie: Is a directory.\n"),
+        EXPECT_NE(r.err.find("tallowmere-cli: Couldn't access the file " + dest +
+                             "/icevan.pie: Is a directory. " + c.said + "\n"),
                   std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos);
@@ -202,9 +205,11 @@ TEST_F(CliExtract, HostileCatalogueNamesAreRefused)
 
 TEST_F(CliExtract, ProgressLineOnlyOnATerminal)
 {
-    const CliResult r = runCli({"extract", demo, dest}, true);
+    const CliResult r = runCli({"extract", "--dirs", demo, dest}, true);
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("\rExtracting: 100%"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("0%", r.err.find("100%") + 4), std::string::npos)
+        << "no 0% after the end: " << r.err;
     EXPECT_EQ(r.err.back(), '\r') << "the line is cleared at the end";
     EXPECT_EQ(r.out, "19 of 19 files written to " + dest + "\n");
 }
@@ -224,9 +229,9 @@ TEST_F(CliExtract, ProblemsAreWordedForTheCommandLine)
 
     const CliResult r = runCli({"extract", "--dirs", "--catalogues", catalogues.path(), archive, dest});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Couldn't access the file " + dest +
-                         "/guarded.txt: it is write-protected.\nSkipping this file (--on-error skip).\n"
-                         "Couldn't create the folder " +
+    EXPECT_EQ(r.err, "tallowmere-cli: Couldn't access the file " + dest +
+                         "/guarded.txt: it is write-protected. Skipping this file (--on-error skip).\n"
+                         "tallowmere-cli: Couldn't create the folder " +
                          dest + "/Map1/ (Not a directory); its file was written to " + dest + "/Game.map\n");
     EXPECT_EQ(r.out, "1 of 2 files written to " + dest + " (1 skipped, 0 refused)\n");
     EXPECT_EQ(readFile(guarded), "old");

@@ -54,11 +54,19 @@ TEST_F(CliRead, ListJson)
         r.out,
         "[\n"
         " {\"row\":0,\"key\":\"item0\",\"file\":\"brief1a.txt\",\"type\":\"SMSG\",\"directory\":\"messages\","
-        "\"bold\":true,\"nameSource\":\"catalogue\",\"mentionedBy\":null},\n"
+        "\"bold\":true,\"size\":22,\"nameHash\":\"7175444\",\"typeHash\":\"E778391\",\"resourceList\":\"cam1."
+        "wrf\","
+        "\"softwareFlag\":0,\"texturePage\":255,\"passThrough\":false,\"nameSource\":\"catalogue\","
+        "\"mentionedBy\":null},\n"
         " {\"row\":1,\"key\":\"item1\",\"file\":\"icevan.pie\",\"type\":\"IMD\",\"directory\":"
-        "\"components\\\\bodies\",\"bold\":true,\"nameSource\":\"catalogue\",\"mentionedBy\":null},\n"
+        "\"components\\\\bodies\",\"bold\":true,\"size\":15,\"nameHash\":\"A5BE375\",\"typeHash\":\"4E14\","
+        "\"resourceList\":\"cam1.wrf\",\"softwareFlag\":1,\"texturePage\":0,\"passThrough\":false,"
+        "\"nameSource\":\"catalogue\",\"mentionedBy\":null},\n"
         " {\"row\":2,\"key\":\"item2\",\"file\":\"Game.map\",\"type\":\"MISCDATA\",\"directory\":\"Map1\","
-        "\"bold\":true,\"nameSource\":\"tag\",\"mentionedBy\":null}\n"
+        "\"bold\":true,\"size\":16,\"nameHash\":\"30000001\",\"typeHash\":\"E778391\",\"resourceList\":"
+        "\"cam1.wrf\","
+        "\"softwareFlag\":0,\"texturePage\":255,\"passThrough\":false,\"nameSource\":\"tag\",\"mentionedBy\":"
+        "null}\n"
         "]\n");
 }
 
@@ -107,7 +115,7 @@ TEST_F(CliRead, EntryAndCat)
     EXPECT_EQ(r.out, "");
 
     for (const char* bad : {"22", "-1", "x", "3x"}) {
-        r = runCli({"entry", demo, bad});
+        r = runCli({"entry", demo, "--", bad});
         EXPECT_EQ(r.status, 1) << bad;
         EXPECT_NE(r.err.find("No entry at row"), std::string::npos) << bad;
     }
@@ -129,7 +137,8 @@ TEST_F(CliRead, Failures)
         dir.write("foreign.wdg", ArchiveWriter().wdg5(1, "forced").magic("wdg5").build());
     CliResult r = runCli({"list", foreign});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Invalid file format.\n");
+    EXPECT_EQ(r.err, "tallowmere-cli: " + foreign +
+                         ": Invalid file format. Its magic is not WDG4 or WDG5; --force reads it as WDG5.\n");
     r = runCli({"header", "--force", "--json", foreign});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"internalName\":\"forced\""), std::string::npos);
@@ -137,21 +146,34 @@ TEST_F(CliRead, Failures)
     const std::string missing = dir.file("missing.wdg");
     r = runCli({"list", missing});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: \nNo such file or directory\n" + missing + "\n");
+    EXPECT_EQ(r.err, "tallowmere-cli: " + missing + ": No such file or directory\n");
 
     std::string damaged = tallowmere::testing::demoArchive();
     tallowmere::testing::put32(damaged, 4, 0x7FFFFFFF);
     r = runCli({"list", dir.write("damaged.wdg", damaged)});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Error: \nRead past end of file\n"), std::string::npos);
+    EXPECT_NE(r.err.find(": Read past end of file\n"), std::string::npos);
 }
 
-TEST_F(CliRead, MissingCataloguesAreReportedAndEntriesGetDollarNames)
+// A catalogue folder the user named must hold Files.txt and must exist; without --catalogues a
+// missing catalogue is reported and the entries get "$" names, as in the window.
+TEST_F(CliRead, MissingCataloguesFailWhenNamedAndGiveDollarNamesOtherwise)
 {
-    const CliResult r = runCli({"list", "--catalogues", dir.path(), demo4});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "Error loading " + dir.path() + "/Files.txt\n");
-    EXPECT_NE(r.out.find("item0\t$7175444\tMISCDATA\t\n"), std::string::npos);
+    CliResult r = runCli({"list", "--catalogues", dir.path(), demo4});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tallowmere-cli: Error loading " + dir.path() + "/Files.txt\n");
+    EXPECT_EQ(r.out, "");
+    r = runCli({"list", "--catalogues", dir.file("nowhere"), demo4});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tallowmere-cli: " + dir.file("nowhere") +
+                         ": --catalogues names no folder (No such file or directory)\n");
+
+    std::ostringstream out, err;
+    tallowmere::cli::Environment env;
+    env.programDir = dir.path();
+    EXPECT_EQ(tallowmere::cli::run({"list", demo4}, out, err, env), 0);
+    EXPECT_EQ(err.str(), "tallowmere-cli: Error loading " + dir.path() + "/Files.txt\n");
+    EXPECT_NE(out.str().find("item0\t$7175444\tMISCDATA\t\n"), std::string::npos);
 }
 
 TEST_F(CliRead, UsageErrors)
@@ -187,8 +209,9 @@ TEST_F(CliRead, PathsAndSystemTextsArePrintedAsGiven)
 {
     const std::string cafe = dir.file("caf\xc3\xa9");
     CliResult r = runCli({"list", "--catalogues", cafe, demo4});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "Error loading " + cafe + "/Files.txt\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "tallowmere-cli: " + cafe + ": --catalogues names no folder (No such file or directory)\n");
 
     TempDir catalogues;
     const std::string folder = catalogues.file("caf\xc3\xa9");
@@ -202,7 +225,7 @@ TEST_F(CliRead, PathsAndSystemTextsArePrintedAsGiven)
 
     r = runCli({"list", cafe + ".wdg"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: \nNo such file or directory\n" + cafe + ".wdg\n");
+    EXPECT_EQ(r.err, "tallowmere-cli: " + cafe + ".wdg: No such file or directory\n");
 }
 
 // "--" ends the options for every command and for --help and --version too: what follows is a
@@ -222,7 +245,7 @@ TEST_F(CliRead, DoubleDashEndsOptionsIncludingHelpAndVersion)
     EXPECT_EQ(listed.out.find("Usage:"), std::string::npos);
     EXPECT_EQ(header.status, 1);
     EXPECT_EQ(header.out, "");
-    EXPECT_EQ(header.err, "Error: \nNo such file or directory\n--version\n");
+    EXPECT_EQ(header.err, "tallowmere-cli: --version: No such file or directory\n");
     EXPECT_EQ(stillHelp.status, 0) << "before the \"--\" it is still an option";
     EXPECT_NE(stillHelp.out.find("Usage:"), std::string::npos);
 }

@@ -189,7 +189,7 @@ void checkFaults(const Case& c, const TempDir& dir, const std::string& archivePa
     if (c.dirs) {
         EXPECT_NE(err.str().find("Couldn't create the file " + dest + "/first.bin: " + reason +
                                  ". (It was tried there because the folder " + dest +
-                                 "/sub/ could not be made: " + reason + ".)\n"),
+                                 "/sub/ could not be made: " + reason + ".) Skipping this file"),
                   std::string::npos)
             << err.str();
     }

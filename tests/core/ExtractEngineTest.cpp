@@ -339,6 +339,78 @@ TEST_F(ExtractEngine, AFolderThatCannotBeMadeFallsBackToTheDestination)
     EXPECT_TRUE(script.problems.empty());
 }
 
+// The level that could not be made is named, not the whole sub-folder path below it.
+TEST_F(ExtractEngine, AFileWhereAnOuterLevelShouldGoIsTheFolderNamed)
+{
+    dir.write("dest/sub", "a file where the folder should go");
+    const auto archive = archiveOf({{"deep.txt", "sub\\dir", "deep"}});
+    const ExtractReport report =
+        extractFiles(*archive, listed(*archive), dest, true, true, script.callbacks());
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(report.folderFallbacks,
+              (std::vector<ExtractReport::FolderFallback>{{dest + "/sub/", ENOTDIR, dest + "/deep.txt"}}));
+}
+
+// Two entries of one name (the map files of two maps) and a file from an earlier run, under each
+// policy. Replace keeps the window's way and notes the path it replaced within the run.
+TEST_F(ExtractEngine, OverwritePolicies)
+{
+    struct Case
+    {
+        const char* what;
+        OverwritePolicy policy;
+        std::set<std::string> files;
+        std::string featBjo; // what Feat.bjo holds afterwards
+        std::uint64_t written, kept;
+        std::vector<std::string> replacedInRun;
+        bool complete;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"replace", OverwritePolicy::Replace, {"Feat.bjo", "old.txt"},                                 "map2", 3, 0, {"Feat.bjo"}, true},
+        {"skip",    OverwritePolicy::Skip,    {"Feat.bjo", "old.txt"},                                 "map1", 1, 2, {},           true},
+        {"rename",  OverwritePolicy::Rename,  {"Feat.bjo", "Feat (2).bjo", "old.txt", "old (2).txt"}, "map1", 3, 0, {},           true},
+        {"fail",    OverwritePolicy::Fail,    {"Feat.bjo", "old.txt"},                                 "map1", 1, 0, {},           false},
+    };
+    // clang-format on
+    const auto archive =
+        archiveOf({{"Feat.bjo", "Map1", "map1"}, {"Feat.bjo", "Map2", "map2"}, {"old.txt", "", "new"}});
+    for (const Case& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        dir.write("dest/old.txt", "from an earlier run");
+        ExtractCallbacks callbacks = script.callbacks();
+        callbacks.overwrite = c.policy;
+        std::vector<std::string> told;
+        callbacks.written = [&](const std::string& path) { told.push_back(path); };
+        ViewFilters everything;
+        everything.duplicates = true; // the two Feat.bjo lines differ only in their directory
+        const ExtractReport report =
+            extractFiles(*archive, listed(*archive, everything), dest, true, false, callbacks);
+        EXPECT_EQ(tree(dest), c.files) << c.what;
+        EXPECT_EQ(readFile(dest + "/Feat.bjo"), c.featBjo) << c.what;
+        EXPECT_EQ(report.written, c.written) << c.what;
+        EXPECT_EQ(report.kept, c.kept) << c.what;
+        std::vector<std::string> replaced;
+        for (const std::string& path : c.replacedInRun)
+            replaced.push_back(dest + "/" + path);
+        EXPECT_EQ(report.replacedInRun, replaced) << c.what;
+        EXPECT_EQ(report.filesInPlace(), c.written - c.replacedInRun.size()) << c.what;
+        EXPECT_EQ(report.complete(), c.complete) << c.what;
+        EXPECT_EQ(told.size(), c.written) << c.what;
+        EXPECT_EQ(readFile(dest + "/old.txt"),
+                  c.policy == OverwritePolicy::Replace ? "new" : "from an earlier run")
+            << c.what;
+        EXPECT_EQ(report.existing, c.policy == OverwritePolicy::Fail ? dest + "/Feat.bjo" : "") << c.what;
+    }
+    EXPECT_TRUE(script.problems.empty());
+
+    OverwritePolicy parsed = OverwritePolicy::Replace;
+    EXPECT_TRUE(parseOverwritePolicy("rename", parsed));
+    EXPECT_EQ(parsed, OverwritePolicy::Rename);
+    EXPECT_FALSE(parseOverwritePolicy("Rename", parsed));
+}
+
 TEST_F(ExtractEngine, ALinkOnTheWayToASubFolderIsRefusedUntilItIsGone)
 {
     struct Case
@@ -790,14 +862,8 @@ TEST_F(ExtractEngine, AKilledRunLeavesTheOldFileAndNoIncompleteFileUnderItsName)
     };
     const Case cases[] = {
         {SIGKILL, true, true}, // cannot be caught: the copy stays, under a temporary name only
-        {SIGTERM, true, false},
-        {SIGINT, true, false},
-        {SIGQUIT, true, false},
-        {SIGPIPE, true, false},
-        {SIGXFSZ, true, false},
-        {SIGUSR1, true, false},
-        {SIGALRM, true, false},
-        {SIGTERM, false, true},
+        {SIGTERM, true, false}, {SIGINT, true, false},  {SIGQUIT, true, false}, {SIGPIPE, true, false},
+        {SIGXFSZ, true, false}, {SIGUSR1, true, false}, {SIGALRM, true, false}, {SIGTERM, false, true},
     };
     for (const Case& c : cases) {
         fs::remove_all(dest);

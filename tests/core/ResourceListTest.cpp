@@ -90,7 +90,14 @@ INSTANTIATE_TEST_SUITE_P(Syntax, ResourceListRefuses, ::testing::Values(
                                      "file T \"a.txt\nfile T \"b\"\n",    1, "the quoted text is not closed on its line"},
     Refused{"comment never closed, named where it opens",
                                      "file T \"a\"\n/* open\n\n",         2, "the comment opened here is never closed"},
-    Refused{"a stray quoted text",   "\"x\"",                             1, "expected 'directory' or 'file', found \"x\""}));
+    Refused{"a stray quoted text",   "\"x\"",                             1, "expected 'directory' or 'file', found \"x\""},
+    Refused{"name missing at the end of CRLF lines, named on its own line",
+                                     "file T \"a\"\r\n\r\nfile T\r\n",       3, "expected a quoted file name after 'file T', found the end of the list"},
+    Refused{"NUL in a name",         "file T \"a\"\nfile T \"b" + std::string(1, '\0') + "c\"\n",
+                                                                          2, "a control character (0x00) stands in a name or type"},
+    Refused{"TAB in a name",         "file T \"a\tb\"\n",                 1, "a control character (0x09) stands in a name or type"},
+    Refused{"ESC in a type",         "\nfile T\x1b[31m \"a\"\n",           2, "a control character (0x1B) stands in a name or type"},
+    Refused{"DEL in a name",         "file T \"a\x7f\"\n",                 1, "a control character (0x7F) stands in a name or type"}));
 // clang-format on
 
 TEST(ResourceList, CatalogueDirectory)

@@ -1,0 +1,256 @@
+#include "cli/CommandTable.h"
+
+#include "cli/CliSupport.h"
+
+#include <sstream>
+
+namespace tallowmere::cli {
+namespace {
+
+// Options shared by every command that reads an archive.
+const OptionSpec kCatalogues{"--catalogues", 0, "DIR",
+                             "read Files.txt and Types.txt from DIR only (default: each from the user's "
+                             "folder when there, else from the program's folder); a DIR without Files.txt "
+                             "is an error"};
+const OptionSpec kForce{"--force", 0, nullptr,
+                        "read a file whose magic is not WDG4 or WDG5 with the WDG5 layout"};
+const OptionSpec kNoContentNames{"--no-content-names", 0, nullptr,
+                                 "name entries by the catalogues and content tags only, not by the file "
+                                 "names the archive's own texts mention"};
+
+// The window's three view filters.
+const OptionSpec kNoMap{"--no-map", 0, nullptr, "hide map files (the window's Map files off)"};
+const OptionSpec kDuplicates{"--duplicates", 0, nullptr, "show duplicate entries"};
+const OptionSpec kPassthru{"--passthru", 0, nullptr, "show pass-through entries (they hold no data)"};
+
+// Narrowing the lines a pattern took.
+const OptionSpec kExclude{"--exclude", 0, "PATTERN", "leave out the lines PATTERN matches (repeatable)"};
+const OptionSpec kType{"--type", 0, "TYPE", "take only lines of this type (any case)"};
+
+const OptionSpec kJson{"--json", 0, nullptr, "write JSON instead of text"};
+const OptionSpec kQuiet{"--quiet", 'q', nullptr, "print no summary (errors still go to standard error)"};
+
+std::vector<OptionSpec> join(std::initializer_list<std::vector<OptionSpec>> groups)
+{
+    std::vector<OptionSpec> all;
+    for (const std::vector<OptionSpec>& group : groups)
+        all.insert(all.end(), group.begin(), group.end());
+    return all;
+}
+
+const std::vector<OptionSpec> kFilters{kNoMap, kDuplicates, kPassthru};
+const std::vector<OptionSpec> kSelection{kExclude, kType};
+const std::vector<OptionSpec> kArchive{kCatalogues, kForce, kNoContentNames};
+
+} // namespace
+
+const std::vector<CommandSpec>& commandTable()
+{
+    static const std::vector<CommandSpec> table = {
+        {"list", "ARCHIVE [PATTERN...]", 1, kAnyNumber,
+         join({{{"--long", 'l', nullptr,
+                 "add size, name hash, type hash, resource list, software flag, texture page and a "
+                 "pass-through mark"},
+                kJson},
+               kFilters,
+               kSelection,
+               kArchive}),
+         "list the file list's lines: key, file, type, directory",
+         "Lists the lines the window's file list shows under the view filters, one per line:\n"
+         "key, file, type and directory separated by tabs. PATTERNs (shell globs, any case)\n"
+         "take the lines whose file name or directory\\name they match. A TAB or line break in a\n"
+         "name is written as \\t, \\n or \\r; on a terminal every control character is escaped\n"
+         "(\\x1b). The JSON form holds the names exactly.",
+         "tallowmere-cli list -l demo.wdg '*.json'\n"
+         "tallowmere-cli list --json --passthru demo.wdg",
+         listCommand},
+        {"header", "ARCHIVE", 1, 1, join({{kJson}, kArchive}),
+         "show the archive's header (the window's WDG tab)",
+         "Shows the version, internal ID and name, the archives it requires, the resource lists it\n"
+         "was compiled from, and how many of its entries have names.",
+         "tallowmere-cli header --json demo.wdg", headerCommand},
+        {"entry", "ARCHIVE ROW", 2, 2, join({{kJson}, kArchive}), "show one entry's information",
+         "Shows the window's entry information for ROW (the number behind \"item\" in a key); with\n"
+         "--json the same object 'list --json --long' gives for it.",
+         "tallowmere-cli entry --json demo.wdg 0", entryCommand},
+        {"cat", "ARCHIVE ROW|PATTERN...", 2, kAnyNumber, join({kFilters, kSelection, kArchive}),
+         "write entries' data to standard output",
+         "Writes the data of each ROW, or of each listed line a PATTERN matches, one after another\n"
+         "to standard output.",
+         "tallowmere-cli cat demo.wdg weapons.json", catCommand},
+        {"extract", "ARCHIVE DEST [PATTERN...]", 1, kAnyNumber,
+         join({{{"--dirs", 0, nullptr, "make sub-folders for directories longer than two characters"},
+                {"--rows", 0, "LIST", "take these rows only, e.g. 0-5,9"},
+                {"--overwrite", 0, "POLICY",
+                 "when a file exists: replace (default), skip, rename (to \"name (2).ext\") or fail"},
+                {"--on-error", 0, "POLICY", "when a file cannot be written: skip (default) or abort"},
+                {"--directory", 'C', "DIR", "extract into DIR (instead of the DEST argument)"},
+                {"--mkdir", 0, nullptr, "create DEST when it does not exist"},
+                {"--verbose", 'v', nullptr, "name each file as it is written"},
+                kQuiet},
+               kFilters,
+               kSelection,
+               kArchive}),
+         "write the listed entries as files into a folder",
+         "Writes every line the list shows (or the lines PATTERNs or --rows take) into the\n"
+         "existing folder DEST. Files there are replaced unless --overwrite says otherwise; a file\n"
+         "written earlier in the same run is never lost silently: the summary names it. An archive\n"
+         "holds at most 5001 entries; directories of one or two characters give no sub-folder.\n"
+         "The exit status is 1 unless every file was written.",
+         "tallowmere-cli extract --mkdir demo.wdg out '*.json'\n"
+         "tallowmere-cli extract --overwrite rename --mkdir -C out demo.wdg",
+         extractCommand},
+        {"gen",
+         "LISTING OUTPUT",
+         2,
+         2,
+         {kQuiet},
+         "write a catalogue from a developer listing",
+         "The catalogue generator without its window: reads LISTING and writes Files.txt lines\n"
+         "to OUTPUT ('-' for standard output).",
+         "tallowmere-cli gen listing.txt Files.txt",
+         genCommand},
+        {"hash",
+         "TEXT...",
+         1,
+         kAnyNumber,
+         {{"--type", 0, nullptr, "hash TEXT as a type name"}},
+         "print the catalogue key of names",
+         "Prints each TEXT's catalogue key, a tab and the TEXT: the game's hash of a file name\n"
+         "(letters in either case hash alike), or with --type of a type name.",
+         "tallowmere-cli hash icevan.pie",
+         hashCommand},
+        {"catalogue",
+         "SOURCE...",
+         1,
+         kAnyNumber,
+         {{"--types", 0, nullptr, "write Types.txt lines instead of Files.txt lines"},
+          {"--output", 'o', "FILE", "write to FILE ('-' for standard output, the default)"},
+          {"--force", 0, nullptr, "write lines beyond the catalogue's searchable rows too"},
+          kQuiet},
+         "build catalogue lines from resource lists",
+         "Reads resource lists (.wrf files, or folders searched for them) and writes Files.txt\n"
+         "lines, or Types.txt lines. Nothing is written when a list can't be read or parsed, or\n"
+         "when lines would lie past the searchable rows (5000 names, 50 types) without --force.",
+         "tallowmere-cli catalogue -o Files.txt demo.wrf",
+         catalogueCommand},
+        {"names", "ARCHIVE", 1, 1, join({{kJson}, kArchive}),
+         "list the file names the archive's own texts mention",
+         "Lists the file names the archive's text entries mention (models naming their texture\n"
+         "pages, stats naming models and sounds, scripts, level files and resource lists naming\n"
+         "what they load), one line per name and entry that mentions it: key, name (with the\n"
+         "mention's directory), the mentioning line's key, its file, and named (the name now names\n"
+         "an entry the catalogues left unnamed), known (it matches an entry that already had a\n"
+         "name), ambiguous (another name has the same hash) or missing (no entry has its hash).\n"
+         "With --no-content-names it reports what would be named, but names nothing.",
+         "tallowmere-cli names demo.wdg", namesCommand},
+        {"refs", "ARCHIVE [ROW]", 1, 2,
+         join({{kJson, {"--missing", 0, nullptr, "print the mentions that match no entry of the archive"}},
+               kArchive}),
+         "show which entries use which",
+         "Prints one line per link: the using line's key and file, then the used line's key and\n"
+         "file, TAB-separated. With ROW, only the links from and to that row. With --missing,\n"
+         "prints instead every mention that matches no entry of the archive (a model whose texture\n"
+         "page the archive lacks): the mentioning line's key and file and the name; the exit\n"
+         "status is then 1 when there is any.",
+         "tallowmere-cli refs demo.wdg\n"
+         "tallowmere-cli refs --json demo.wdg 0",
+         refsCommand},
+    };
+    return table;
+}
+
+const std::vector<OptionSpec>& globalOptions()
+{
+    static const std::vector<OptionSpec> options = {
+        {"--help", 'h', nullptr, "show the help of the command (or this summary)"},
+        {"--version", 0, nullptr, "show the program's version"},
+    };
+    return options;
+}
+
+std::string optionSynopsis(const OptionSpec& option)
+{
+    std::string text = option.shortName ? std::string("-") + option.shortName + ", " : std::string("    ");
+    text += option.name;
+    if (option.valueName)
+        text += std::string(" ") + option.valueName;
+    return text;
+}
+
+namespace {
+
+constexpr std::size_t kDescriptionColumn = 26;
+constexpr std::size_t kLineWidth = 100;
+
+void writeOptions(std::ostream& out, const std::vector<OptionSpec>& options)
+{
+    for (const OptionSpec& option : options) {
+        std::string line = "  " + optionSynopsis(option);
+        if (line.size() < kDescriptionColumn)
+            line.resize(kDescriptionColumn, ' ');
+        else
+            line += "\n" + std::string(kDescriptionColumn, ' ');
+        // The description is wrapped at word boundaries under its own column.
+        std::istringstream words(option.description);
+        std::size_t column = line.size() - line.rfind('\n') - 1;
+        bool first = true;
+        for (std::string word; words >> word; first = false) {
+            if (!first && column + 1 + word.size() > kLineWidth) {
+                line += "\n" + std::string(kDescriptionColumn, ' ');
+                column = kDescriptionColumn;
+            } else if (!first) {
+                line += ' ';
+                ++column;
+            }
+            line += word;
+            column += word.size();
+        }
+        out << line << "\n";
+    }
+}
+
+} // namespace
+
+std::string usageSummary()
+{
+    std::ostringstream out;
+    out << "Usage:\n";
+    for (const CommandSpec& command : commandTable()) {
+        std::string name = command.name;
+        name.resize(9, ' ');
+        out << "  tallowmere-cli " << name << " [OPTION...] " << command.arguments << "\n";
+    }
+    out << "\nCommands:\n";
+    for (const CommandSpec& command : commandTable()) {
+        std::string name = command.name;
+        name.resize(11, ' ');
+        out << "  " << name << command.summary << "\n";
+    }
+    out << "\nOptions:\n";
+    writeOptions(out, globalOptions());
+    out << "\nCatalogues: Files.txt and Types.txt are each read from the user's folder\n"
+           "($XDG_DATA_HOME/Tallowmere, by default ~/.local/share/Tallowmere) when there, else from the\n"
+           "program's folder; --catalogues DIR reads both from DIR only.\n";
+    out << "\nOptions go before or after the command word; '--' ends them. Values follow as\n"
+           "'--opt value' or '--opt=value'. ARCHIVE may be '-' for standard input.\n"
+           "'tallowmere-cli CMD --help' explains one command.\n"
+           "\nExit status: 0 success, 1 failure, 2 usage error.\n";
+    return out.str();
+}
+
+std::string commandHelp(const CommandSpec& command)
+{
+    std::ostringstream out;
+    out << "Usage: tallowmere-cli " << command.name << " [OPTION...] " << command.arguments << "\n\n"
+        << command.help << "\n\nOptions:\n";
+    writeOptions(out, command.options);
+    writeOptions(out, globalOptions());
+    out << "\nExamples:\n";
+    std::istringstream examples(command.examples);
+    for (std::string line; std::getline(examples, line);)
+        out << "  " << line << "\n";
+    return out.str();
+}
+
+} // namespace tallowmere::cli
