@@ -21,7 +21,9 @@ done
 for folder in "${folders[@]}"; do
     while IFS= read -r match; do
         file="${match%%:*}"
-        target="$(sed -E 's/.*"([^"/]+)\/.*/\1/' <<<"${match#*:}")"
+        target="${match#*:}"
+        target="${target#*\"}"
+        target="${target%%/*}"
         [ -n "${known[$target]:-}" ] && [ "$target" != "$folder" ] || continue
         case " ${edges[$folder]:-} " in
         *" $target "*) ;;
