@@ -7,14 +7,17 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace tallowmere {
@@ -146,7 +149,7 @@ void HexView::paintEvent(QPaintEvent*)
     painter.setFont(font());
     const int height = lineHeight();
     const int ascent = fontMetrics().ascent();
-    const int width = charWidth();
+    const qreal width = charWidth();
     const int x = kMargin - horizontalScrollBar()->value();
     const std::uint64_t first = selectionStart();
     const std::uint64_t end = first + selectionLength();
@@ -161,12 +164,13 @@ void HexView::paintEvent(QPaintEvent*)
         if (from < to) {
             const auto a = static_cast<std::size_t>(from - lineStart);
             const auto b = static_cast<std::size_t>(to - lineStart - 1);
-            QRegion marked(x + hexColumnOf(a) * width, y, (hexColumnOf(b) + 2 - hexColumnOf(a)) * width,
-                           height);
-            marked += QRect(x + (kTextColumn + static_cast<int>(a)) * width, y,
-                            static_cast<int>(b - a + 1) * width, height);
+            QPainterPath marked;
+            marked.addRect(
+                QRectF(x + hexColumnOf(a) * width, y, (hexColumnOf(b) + 2 - hexColumnOf(a)) * width, height));
+            marked.addRect(QRectF(x + (kTextColumn + static_cast<int>(a)) * width, y,
+                                  static_cast<int>(b - a + 1) * width, height));
             painter.save();
-            painter.setClipRegion(marked);
+            painter.setClipPath(marked);
             painter.fillRect(viewport()->rect(), palette().color(QPalette::Highlight));
             painter.setPen(palette().color(QPalette::HighlightedText));
             painter.drawText(x, y + ascent, line);
@@ -177,9 +181,11 @@ void HexView::paintEvent(QPaintEvent*)
     }
 }
 
-int HexView::charWidth() const
+// A fixed font's characters are seldom a whole number of pixels wide: columns are placed at
+// fractions, as the text is drawn, so the highlight does not drift from its bytes.
+qreal HexView::charWidth() const
 {
-    return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    return std::max(qreal(1), QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0')));
 }
 
 std::uint64_t HexView::byteAt(const QPoint& point) const
@@ -188,7 +194,8 @@ std::uint64_t HexView::byteAt(const QPoint& point) const
         return 0;
     const int y = std::max(0, point.y());
     const std::uint64_t line = firstLine() + static_cast<std::uint64_t>(y / lineHeight());
-    const int column = (point.x() - kMargin + horizontalScrollBar()->value()) / charWidth();
+    const int column =
+        static_cast<int>(std::floor((point.x() - kMargin + horizontalScrollBar()->value()) / charWidth()));
     std::size_t index = 0;
     if (column >= kTextColumn) {
         index = static_cast<std::size_t>(column - kTextColumn);
@@ -207,9 +214,9 @@ QPoint HexView::pointOf(std::uint64_t byte, bool textColumn) const
     const auto index = static_cast<std::size_t>(byte % kHexBytesPerLine);
     const auto line = static_cast<qint64>(byte / kHexBytesPerLine) - static_cast<qint64>(firstLine());
     const int column = textColumn ? kTextColumn + static_cast<int>(index) : hexColumnOf(index);
-    const int width = charWidth();
-    return QPoint(kMargin - horizontalScrollBar()->value() + column * width +
-                      (textColumn ? width : 2 * width) / 2,
+    const qreal width = charWidth();
+    return QPoint(kMargin - horizontalScrollBar()->value() +
+                      static_cast<int>((column + (textColumn ? 0.5 : 1.0)) * width),
                   static_cast<int>(line) * lineHeight() + lineHeight() / 2);
 }
 

@@ -69,7 +69,7 @@ protected:
 private:
     bool readSelection(std::string& bytes) const;
     void updateActions();
-    int charWidth() const;
+    qreal charWidth() const;
     void updateScrollBars();
     int linesInView() const;
     int lineHeight() const;
