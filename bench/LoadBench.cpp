@@ -103,6 +103,18 @@ int run()
         loadCatalogues(dir.path(), loaded);
     });
 
+    // One line of 32 MiB without a line end: the reader must look at each byte once.
+    TempDir longDir;
+    std::string longLine(32u * 1024 * 1024, 'x');
+    longDir.write("Files.txt", longLine);
+    longLine.clear();
+    longLine.shrink_to_fit();
+    const double longReadMs = bestOf(3, [&] { readWholeFile(longDir.file("Files.txt")); });
+    const double longLoadMs = bestOf(3, [&] {
+        Catalogues loaded;
+        loadCatalogues(longDir.path(), loaded);
+    });
+
     std::printf("archive: %zu rows, %zu listed, %zu bytes\n", rows, listed, readWholeFile(archivePath));
     std::printf("  read the file        %8.3f ms\n", readMs);
     std::printf("  load                 %8.3f ms   ratio %6.1f\n", loadMs, loadMs / readMs);
@@ -111,6 +123,9 @@ int run()
     std::printf("  read the file        %8.3f ms\n", catalogueReadMs);
     std::printf("  load                 %8.3f ms   ratio %6.1f\n", catalogueLoadMs,
                 catalogueLoadMs / catalogueReadMs);
+    std::printf("catalogue: one line of 32 MiB without a line end\n");
+    std::printf("  read the file        %8.3f ms\n", longReadMs);
+    std::printf("  load                 %8.3f ms   ratio %6.1f\n", longLoadMs, longLoadMs / longReadMs);
     return 0;
 }
 

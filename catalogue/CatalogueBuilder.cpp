@@ -1,10 +1,8 @@
 #include "catalogue/CatalogueBuilder.h"
 
+#include "files/SaveFile.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <filesystem>
@@ -189,15 +187,17 @@ bool findResourceLists(const std::vector<std::string>& sources, std::vector<Reso
 
 bool saveAtomically(const std::string& path, const std::string& bytes, std::string& error)
 {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = "Cannot create " + path + ": " + file.errorString().toStdString();
+    SaveFile file(path, NonRegularTarget::WriteInto);
+    if (const int failure = file.open()) {
+        error = "Cannot create " + path + ": " + SaveFile::describe(failure);
         return false;
     }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        error = "Cannot write " + path + ": " + file.errorString().toStdString();
-        file.cancelWriting();
+    int failure = file.write(bytes.data(), bytes.size());
+    if (failure == 0)
+        failure = file.commit();
+    if (failure != 0) {
+        error = "Cannot write " + path + ": " + SaveFile::describe(failure);
+        file.discard();
         return false;
     }
     return true;

@@ -95,8 +95,9 @@ struct ResourceListSource
 bool findResourceLists(const std::vector<std::string>& sources, std::vector<ResourceListSource>& lists,
                        std::string& error);
 
-// Replaces `path` with `bytes` only once they are written in full (QSaveFile): a failed save leaves
-// an earlier file as it was.
+// Replaces `path` with `bytes` only once they are written in full (SaveFile): a failed save leaves
+// an earlier file as it was. A device, a pipe or a terminal at `path` is written into, never
+// replaced.
 bool saveAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
 } // namespace tallowmere

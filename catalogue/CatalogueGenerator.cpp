@@ -1,9 +1,7 @@
 #include "catalogue/CatalogueGenerator.h"
 
 #include "catalogue/LineReader.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "files/SaveFile.h"
 
 namespace tallowmere {
 namespace {
@@ -88,11 +86,6 @@ std::optional<std::string> entryLine(const std::string& line, std::string& probl
     return key + ',' + entry->text + ",MISCDATA,";
 }
 
-std::string describe(const QFileDevice& file)
-{
-    return file.errorString().toLocal8Bit().toStdString();
-}
-
 } // namespace
 
 ConvertedLine convertListingLine(const std::string& line)
@@ -124,18 +117,19 @@ GeneratorOutcome generateCatalogue(const std::string& listingPath, const std::st
     }
 
     // Written beside the target and moved over it at the end, so a failed run leaves an earlier
-    // catalogue of that name as it was.
-    QSaveFile output(QFile::decodeName(QByteArray::fromStdString(outputPath)));
-    if (!output.open(QIODevice::WriteOnly)) {
-        outcome.error = "Cannot create " + outputPath + ": " + describe(output);
+    // catalogue of that name as it was; a device or a pipe there is written into instead.
+    SaveFile output(outputPath, NonRegularTarget::WriteInto);
+    if (const int failure = output.open()) {
+        outcome.error = "Cannot create " + outputPath + ": " + SaveFile::describe(failure);
         return outcome;
     }
 
     const std::uint64_t length = listing.fileSize();
     std::uint64_t count = 0;
     std::string line;
-    bool writeFailed = false;
-    while (!writeFailed && listing.readLine(line)) {
+    std::string pending; // written in blocks, not a write for each line
+    int writeFailure = 0;
+    while (writeFailure == 0 && listing.readLine(line)) {
         ++outcome.linesRead;
         count += line.size() + 3;
         if (count < length && progress)
@@ -147,26 +141,28 @@ GeneratorOutcome generateCatalogue(const std::string& listingPath, const std::st
         for (const auto* piece : {&converted.record, &converted.entry}) {
             if (!*piece)
                 continue;
-            const std::string text = **piece + '\n';
-            if (output.write(text.data(), static_cast<qint64>(text.size())) !=
-                static_cast<qint64>(text.size())) {
-                writeFailed = true;
-                break;
-            }
+            pending += **piece;
+            pending += '\n';
             ++outcome.linesWritten;
         }
+        if (pending.size() >= 64 * 1024) {
+            writeFailure = output.write(pending.data(), pending.size());
+            pending.clear();
+        }
     }
+    if (writeFailure == 0)
+        writeFailure = output.write(pending.data(), pending.size());
     if (progress)
         progress(0);
 
-    if (writeFailed) {
-        outcome.error = "Cannot write " + outputPath + ": " + describe(output);
-        output.cancelWriting();
+    if (writeFailure != 0) {
+        outcome.error = "Cannot write " + outputPath + ": " + SaveFile::describe(writeFailure);
+        output.discard();
         return outcome;
     }
     const bool readFailed = listing.failed();
-    if (!output.commit()) {
-        outcome.error = "Cannot write " + outputPath + ": " + describe(output);
+    if (const int failure = output.commit()) {
+        outcome.error = "Cannot write " + outputPath + ": " + SaveFile::describe(failure);
         return outcome;
     }
     if (readFailed) {

@@ -58,7 +58,8 @@ struct GeneratorOutcome
 
 // Converts the listing at `listingPath` into a catalogue at `outputPath`, one line per recognised
 // line kind in listing order, each ended by "\n". The output replaces any file of that name only
-// once it has been written in full; when the listing cannot be opened, nothing is touched. A read
+// once it has been written in full; a device, a pipe or a terminal there is written into instead,
+// never replaced. When the listing cannot be opened, nothing is touched. A read
 // error part-way keeps the lines converted before it and is reported as a failure.
 //
 // `progress` receives the share of the listing read so far (each line counted as its length plus

@@ -129,15 +129,30 @@ CatalogueLoadResult loadCatalogues(const std::string& folder, Catalogues& catalo
 CatalogueLoadResult loadCatalogues(const CataloguePaths& paths, Catalogues& catalogues,
                                    const ProgressCallback& progress)
 {
+    // A FIFO or a device may never end, and no real catalogue comes near the size limit: both are
+    // refused before either table is touched.
+    const LineReaderLimits limits{true, kMaximumCatalogueSize};
+    std::string reason;
     LineReader files;
-    if (!files.open(paths.files))
+    switch (files.open(paths.files, limits, &reason)) {
+    case LineReader::OpenStatus::Opened:
+        break;
+    case LineReader::OpenStatus::Failed:
         return {false, "Error loading " + paths.files};
+    case LineReader::OpenStatus::NotRegularFile:
+    case LineReader::OpenStatus::TooLarge:
+        return {false, "Error loading " + paths.files + ": " + reason};
+    }
+    LineReader types;
+    const LineReader::OpenStatus typesStatus = types.open(paths.types, limits, &reason);
+    if (typesStatus == LineReader::OpenStatus::NotRegularFile ||
+        typesStatus == LineReader::OpenStatus::TooLarge)
+        return {false, "Error loading " + paths.types + ": " + reason};
+
     catalogues.names.clear();
     readTable(files, catalogues.names, progress);
-
     catalogues.types.clear();
-    LineReader types;
-    if (types.open(paths.types))
+    if (typesStatus == LineReader::OpenStatus::Opened)
         readTable(types, catalogues.types, progress);
     return {};
 }

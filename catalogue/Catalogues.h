@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -78,8 +79,13 @@ struct Catalogues
 struct CatalogueLoadResult
 {
     bool ok = true;
-    std::string message; // "Error loading <folder>/Files.txt" when "Files.txt" could not be opened
+    // "Error loading <folder>/Files.txt" when "Files.txt" could not be opened; a catalogue that
+    // was refused adds why: "Error loading <path>: not a regular file" or ": larger than 64 MiB".
+    std::string message;
 };
+
+// No real catalogue comes near this size; a larger file is refused.
+constexpr std::uint64_t kMaximumCatalogueSize = 64 * 1024 * 1024;
 
 // Where the two catalogue files are read from.
 struct CataloguePaths
@@ -88,8 +94,9 @@ struct CataloguePaths
     std::string types; // "Types.txt"
 };
 
-// Loads "Files.txt" and "Types.txt" from `folder`. When "Files.txt" cannot be opened both tables
-// keep what they held. A missing "Types.txt" leaves the type table empty without complaint.
+// Loads "Files.txt" and "Types.txt" from `folder`. When "Files.txt" cannot be opened, or either
+// file is not a regular file or is larger than kMaximumCatalogueSize, both tables keep what they
+// held. A missing "Types.txt" leaves the type table empty without complaint.
 // Reading stops silently at a read error or when a table is full; the rows read so far stay.
 CatalogueLoadResult loadCatalogues(const std::string& folder, Catalogues& catalogues,
                                    const ProgressCallback& progress = {});

@@ -8,6 +8,7 @@
 #include "ui/ExtractQuestions.h"
 #include "ui/Prompter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -17,7 +18,14 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <limits>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallowmere {
 
@@ -30,6 +38,41 @@ FileListDrag::FileListDrag(QTreeWidget* list, Prompter& prompter, ArchiveFunctio
 }
 
 FileListDrag::~FileListDrag() = default;
+
+QString FileListDrag::folderPattern(qint64 pid)
+{
+    return QStringLiteral("tallowmere-drag-%1-").arg(pid);
+}
+
+int FileListDrag::removeAbandonedFolders(const QString& tempFolder)
+{
+    static const QRegularExpression kName(QStringLiteral("^tallowmere-drag-([0-9]+)-[A-Za-z0-9]{6}$"));
+    int removed = 0;
+    const QDir folder(tempFolder);
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QRegularExpressionMatch match = kName.match(name);
+        if (!match.hasMatch())
+            continue;
+        bool ok = false;
+        const qint64 pid = match.captured(1).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid() ||
+            pid > std::numeric_limits<pid_t>::max())
+            continue;
+        // Only the user's own folders, and only of a process that is gone: EPERM means it runs
+        // as someone else.
+        const QString path = folder.filePath(name);
+        struct stat info
+        {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::getuid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (QDir(path).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
 
 std::unique_ptr<QMimeData> FileListDrag::prepare()
 {
@@ -51,8 +94,11 @@ std::unique_ptr<QMimeData> FileListDrag::prepare()
     if (offered.empty())
         return nullptr;
 
-    auto folder =
-        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tallowmere-drag-XXXXXX"));
+    // The process id in the name lets the next start remove the folder of a window that was
+    // killed before it could.
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') +
+                                                  folderPattern(QCoreApplication::applicationPid()) +
+                                                  QStringLiteral("XXXXXX"));
     if (!folder->isValid()) {
         m_prompter.message(m_list->window(),
                            QStringLiteral("Couldn't create a temporary folder for the dragged files: \r") +
@@ -67,9 +113,11 @@ std::unique_ptr<QMimeData> FileListDrag::prepare()
     // The rows a question ended without a file: Ignore skips one, Abort ends the run there.
     std::set<int> unwritten;
     bool aborted = false;
+    m_asked = false;
     ExtractCallbacks callbacks;
     callbacks.progress = m_progress;
     callbacks.question = [this, &unwritten, &aborted](const ExtractProblem& problem) {
+        m_asked = true;
         const ExtractAnswer answer = askExtractQuestion(m_prompter, m_list->window(), problem);
         if (answer != ExtractAnswer::Retry)
             unwritten.insert(problem.row);
@@ -109,6 +157,12 @@ void FileListDrag::start()
     std::unique_ptr<QMimeData> data = prepare();
     if (!data)
         return;
+    // The user let go of the mouse to answer: a drag started now would follow the pointer with
+    // no button held and drop at the next click. The files go; the user drags again.
+    if (m_asked) {
+        m_folders.pop_back();
+        return;
+    }
     // The drag must outlive this call: a target asks for the files' URLs after the drop, and
     // may do so after exec() has returned. Qt deletes it itself once nobody can ask any more; a
     // drag not run by exec() goes with the list.

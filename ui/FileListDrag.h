@@ -32,7 +32,11 @@ struct LoadedArchive;
 // The target copies the files after the drop, possibly after the drag has ended here (a file
 // manager may ask "Copy here?" or copy in the background), so the folder of a drag that was
 // dropped is kept until the program ends; the folder of a drag that nobody took is removed as
-// soon as the drag ends.
+// soon as the drag ends. The folders are named after the process ("tallowmere-drag-PID-XXXXXX"),
+// so that those of a window that was killed are removed at the next start.
+//
+// When extracting for a drag asked the user a question, no drag starts: the mouse button was
+// let go to answer it.
 class FileListDrag final : public QObject
 {
     Q_OBJECT
@@ -48,8 +52,14 @@ public:
     // Extracts the selected lines into a new temporary folder and returns what a drag offers:
     // null when nothing was written.
     std::unique_ptr<QMimeData> prepare();
-    // prepare(), then the drag.
+    // prepare(), then the drag, unless prepare() asked a question.
     void start();
+
+    // The start of a drag folder's name for process `pid`.
+    static QString folderPattern(qint64 pid);
+    // Removes the drag folders in `tempFolder` left by processes of this user that no longer
+    // run, and returns how many went.
+    static int removeAbandonedFolders(const QString& tempFolder);
 
     void setDragRunner(DragRunner runner) { m_runner = std::move(runner); }
     // The temporary folders kept for drags that were dropped.
@@ -62,6 +72,7 @@ private:
     ProgressCallback m_progress;
     DragRunner m_runner;
     std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
+    bool m_asked = false; // the last prepare() asked a question
 };
 
 } // namespace tallowmere

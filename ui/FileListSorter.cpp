@@ -31,9 +31,9 @@ int sign(qsizetype value)
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
-} // namespace
-
-int naturalCompare(QStringView a, QStringView b)
+// Letters without regard to case and digits by value, then leading zeros; with `byCase`, texts
+// still equal are told apart by case.
+int naturalOrder(QStringView a, QStringView b, bool byCase)
 {
     qsizetype i = 0;
     qsizetype j = 0;
@@ -68,7 +68,19 @@ int naturalCompare(QStringView a, QStringView b)
         return i < a.size() ? 1 : -1;
     if (zeros != 0)
         return zeros;
-    return sign(a.compare(b, Qt::CaseSensitive));
+    return byCase ? sign(a.compare(b, Qt::CaseSensitive)) : 0;
+}
+
+} // namespace
+
+int naturalCompareIgnoringCase(QStringView a, QStringView b)
+{
+    return naturalOrder(a, b, false);
+}
+
+int naturalCompare(QStringView a, QStringView b)
+{
+    return naturalOrder(a, b, true);
 }
 
 FileListLine::FileListLine(const QStringList& texts, int row, const FileListSorter& sorter)
@@ -79,13 +91,18 @@ bool FileListLine::operator<(const QTreeWidgetItem& other) const
 {
     const auto& line = static_cast<const FileListLine&>(other);
     const int column = m_sorter.column();
-    if (column >= 0) {
-        if (const int byColumn = naturalCompare(text(column), line.text(column)))
+    if (column == 0) {
+        if (const int byName = naturalCompare(text(0), line.text(0)))
+            return byName < 0;
+    } else if (column > 0) {
+        // Equal without regard to case ("Messages" and "messages"), lines go by file name; only
+        // lines of the same name are then told apart by the column's case.
+        if (const int byColumn = naturalCompareIgnoringCase(text(column), line.text(column)))
             return byColumn < 0;
-        if (column != 0) {
-            if (const int byName = naturalCompare(text(0), line.text(0)))
-                return byName < 0;
-        }
+        if (const int byName = naturalCompare(text(0), line.text(0)))
+            return byName < 0;
+        if (const int byCase = naturalCompare(text(column), line.text(column)))
+            return byCase < 0;
     }
     return m_row < line.m_row;
 }

@@ -16,6 +16,8 @@ class FileListSorter;
 // ("file2" before "file10", "Zulu" after "alpha"). Equal by that measure, fewer leading zeros come
 // first, then the texts are told apart by case. Negative, zero or positive as with strcmp.
 int naturalCompare(QStringView a, QStringView b);
+// The same, with texts that differ only in case equal.
+int naturalCompareIgnoringCase(QStringView a, QStringView b);
 
 // A line of the file list. It knows the entry's row, so that it can go back to the archive's
 // order, and asks its list's sorter how lines are being compared.
@@ -35,7 +37,8 @@ private:
 // The order of the file list, as file managers keep it: a click on a column's header sorts by
 // that column, ascending; a click on the sorted column reverses it. The command "Archive order"
 // goes back to the order of the archive's rows, which is also where every newly opened archive
-// starts. Lines equal in the sorted column are ordered by file name, then by row.
+// starts. Lines equal in the sorted column (without regard to case) are ordered by file name, then by
+// the column's case, then by row.
 //
 // Refills of the same archive (the view filters, the quick filter) keep the order.
 class FileListSorter final : public QObject

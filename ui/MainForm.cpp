@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -755,6 +756,11 @@ void MainForm::FillFileList()
 {
     if (!m_archive)
         return;
+    std::vector<int> before;
+    if (const PreviewWindow* preview = m_preview.data(); preview && preview->isVisible()) {
+        for (const ListedLine& line : listedLines())
+            before.push_back(line.row);
+    }
     Filelist->clear();
     // A refill for a keystroke in the quick filter takes a few milliseconds; a hundred repaints of
     // the progress bar would take most of them.
@@ -789,6 +795,42 @@ void MainForm::FillFileList()
     m_quickFilter->showCounts(static_cast<int>(lines.size()), static_cast<int>(items.size()));
     Filelist->clearSelection();
     Filelist->setCurrentItem(nullptr);
+    if (!before.empty())
+        followPreview(before);
+}
+
+void MainForm::followPreview(const std::vector<int>& before)
+{
+    PreviewWindow* preview = m_preview.data();
+    const int shown = preview ? preview->row() : -1;
+    const auto at = std::find(before.begin(), before.end(), shown);
+    if (at == before.end())
+        return;
+    QHash<int, QTreeWidgetItem*> listed;
+    for (int i = 0; i < Filelist->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* line = Filelist->topLevelItem(i);
+        listed.insert(rowFromKey(line->data(0, Qt::UserRole).toString().toStdString()), line);
+    }
+    if (QTreeWidgetItem* line = listed.value(shown)) {
+        // Still listed: only its neighbours may have changed.
+        preview->setStepsEnabled(Filelist->itemAbove(line) != nullptr, Filelist->itemBelow(line) != nullptr);
+        return;
+    }
+    // The nearest line that is still listed, the one below first; it becomes the current line,
+    // without touching the selection, and the viewer follows it.
+    const auto index = at - before.begin();
+    const auto count = static_cast<std::ptrdiff_t>(before.size());
+    for (std::ptrdiff_t distance = 1; distance < count; ++distance) {
+        for (const std::ptrdiff_t candidate : {index + distance, index - distance}) {
+            if (candidate < 0 || candidate >= count)
+                continue;
+            if (QTreeWidgetItem* line = listed.value(before[static_cast<std::size_t>(candidate)])) {
+                Filelist->setCurrentItem(line, 0, QItemSelectionModel::NoUpdate);
+                return;
+            }
+        }
+    }
+    preview->showNoEntry(QStringLiteral("The entry shown here is no longer listed."));
 }
 
 std::vector<MainForm::ListedLine> MainForm::listedLines() const

@@ -149,6 +149,9 @@ private:
     void previewLine(const QTreeWidgetItem* line);
     void showLinks(int row);
     void stepPreview(int delta);
+    // After a refill: an open viewer whose entry is no longer listed follows the listed line
+    // nearest to where it stood in `before`, the rows in their former list order.
+    void followPreview(const std::vector<int>& before);
 
     Prompter& m_prompter;
     Settings& m_settings;

@@ -5,6 +5,7 @@
 #include "imageformats/ImageFormats.h"
 #include "ui/HexView.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -17,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,17 +80,35 @@ QString readableText(const QByteArray& bytes)
     return text;
 }
 
-QToolButton* stepButton(QWidget* parent, const char* name, Qt::ArrowType arrow, const QString& caption,
-                        const QKeySequence& key)
+// The key belongs to an action of the window, not to the button: a button's own shortcut plays a
+// click animation and drops the presses that come while it runs, and each press is one step.
+QToolButton* stepButton(QWidget* parent, QAction* action, const char* name, Qt::ArrowType arrow,
+                        const QString& caption, const QKeySequence& key)
 {
+    action->setText(caption);
+    action->setShortcut(key);
+    action->setToolTip(QStringLiteral("%1 (%2)").arg(caption, key.toString(QKeySequence::NativeText)));
+    parent->addAction(action);
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
+    button->setDefaultAction(action);
     button->setArrowType(arrow);
-    button->setText(caption);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setShortcut(key);
-    button->setToolTip(QStringLiteral("%1 (%2)").arg(caption, key.toString(QKeySequence::NativeText)));
     return button;
+}
+
+// Splits off the end of a piece of text that the next piece may change: a run of NULs (dropped
+// when it ends the data) or a CR (the first half of a CR LF).
+QByteArray holdBackEnd(QByteArray& bytes)
+{
+    qsizetype keep = bytes.size();
+    while (keep > 0 && bytes.at(keep - 1) == '\0')
+        --keep;
+    if (keep == bytes.size() && keep > 0 && bytes.at(keep - 1) == '\r')
+        --keep;
+    QByteArray held = bytes.mid(keep);
+    bytes.truncate(keep);
+    return held;
 }
 
 } // namespace
@@ -106,12 +127,16 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     formBox->setMinimumContentsLength(6);
     showAs->setBuddy(formBox);
     connect(formBox, &QComboBox::currentIndexChanged, this, &PreviewWindow::formBox_Changed);
-    previousEntry =
-        stepButton(this, "previousEntry", Qt::UpArrow, tr("Previous"), QKeySequence(Qt::ALT | Qt::Key_Up));
-    connect(previousEntry, &QToolButton::clicked, this, [this] { emit stepRequested(-1); });
-    nextEntry =
-        stepButton(this, "nextEntry", Qt::DownArrow, tr("Next"), QKeySequence(Qt::ALT | Qt::Key_Down));
-    connect(nextEntry, &QToolButton::clicked, this, [this] { emit stepRequested(1); });
+    previousAction = new QAction(this);
+    previousAction->setObjectName(QStringLiteral("previousAction"));
+    connect(previousAction, &QAction::triggered, this, [this] { emit stepRequested(-1); });
+    previousEntry = stepButton(this, previousAction, "previousEntry", Qt::UpArrow, tr("Previous"),
+                               QKeySequence(Qt::ALT | Qt::Key_Up));
+    nextAction = new QAction(this);
+    nextAction->setObjectName(QStringLiteral("nextAction"));
+    connect(nextAction, &QAction::triggered, this, [this] { emit stepRequested(1); });
+    nextEntry = stepButton(this, nextAction, "nextEntry", Qt::DownArrow, tr("Next"),
+                           QKeySequence(Qt::ALT | Qt::Key_Down));
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(showAs);
@@ -125,6 +150,11 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     textView->setReadOnly(true);
     textView->setLineWrapMode(QPlainTextEdit::NoWrap);
     textView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Nothing is ever undone in a read-only view; an undo stack would hold a second copy.
+    textView->setUndoRedoEnabled(false);
+    m_fillTimer = new QTimer(this);
+    m_fillTimer->setInterval(0);
+    connect(m_fillTimer, &QTimer::timeout, this, &PreviewWindow::fillText);
 
     imageView = new QScrollArea(this);
     imageView->setObjectName(QStringLiteral("imageView"));
@@ -162,8 +192,21 @@ PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::setStepsEnabled(bool previous, bool next)
 {
-    previousEntry->setEnabled(previous);
-    nextEntry->setEnabled(next);
+    previousAction->setEnabled(previous);
+    nextAction->setEnabled(next);
+}
+
+void PreviewWindow::showNoEntry(const QString& text)
+{
+    release();
+    setWindowTitle(tr("Preview"));
+    showMessage(text);
+    setStepsEnabled(false, false);
+}
+
+bool PreviewWindow::filling() const
+{
+    return m_fillTimer->isActive();
 }
 
 bool PreviewWindow::showsMessage() const
@@ -178,6 +221,7 @@ QString PreviewWindow::message() const
 
 void PreviewWindow::release()
 {
+    stopFilling();
     m_row = -1;
     m_source.reset();
     m_offset = 0;
@@ -274,6 +318,7 @@ void PreviewWindow::showForm(ContentKind kind)
 {
     if (m_row < 0 || !m_source || !m_forms.allows(kind))
         return;
+    stopFilling();
     m_form = kind;
     m_filling = true;
     formBox->setCurrentIndex(formBox->findData(static_cast<int>(kind)));
@@ -304,19 +349,13 @@ void PreviewWindow::showMessage(const QString& text)
 
 void PreviewWindow::showText()
 {
+    textView->clear();
+    m_textNext = 0;
+    m_textEnd = std::min(m_size, kWholeLimit);
+    m_textCarry.clear();
     if (m_size <= kWholeLimit) {
-        textView->setPlainText(readableText(m_data));
         note->setText(sizeText(m_size));
     } else {
-        QByteArray start;
-        try {
-            start = readData(0, kWholeLimit);
-        } catch (const ArchiveError& error) {
-            showMessage(
-                tr("This entry's data could not be read: %1").arg(QString::fromLocal8Bit(error.what())));
-            return;
-        }
-        textView->setPlainText(readableText(start));
         const QLocale locale;
         note->setText(tr("Only the first %1 of %2 are shown.")
                           .arg(locale.formattedDataSize(static_cast<qint64>(kWholeLimit), 0,
@@ -324,6 +363,50 @@ void PreviewWindow::showText()
                                sizeText(m_size)));
     }
     pages->setCurrentWidget(textView);
+    // The first screen now, the rest from the event loop.
+    fillText();
+}
+
+void PreviewWindow::fillText()
+{
+    const bool first = m_textNext == 0;
+    const std::uint64_t piece = std::min(first ? kFirstScreen : kFillPiece, m_textEnd - m_textNext);
+    QByteArray bytes;
+    if (m_size <= kWholeLimit) {
+        bytes = m_data.mid(static_cast<qsizetype>(m_textNext), static_cast<qsizetype>(piece));
+    } else {
+        try {
+            bytes = readData(m_textNext, piece);
+        } catch (const ArchiveError& error) {
+            stopFilling();
+            showMessage(
+                tr("This entry's data could not be read: %1").arg(QString::fromLocal8Bit(error.what())));
+            return;
+        }
+    }
+    if (static_cast<std::uint64_t>(bytes.size()) < piece)
+        m_textEnd = m_textNext + static_cast<std::uint64_t>(bytes.size()); // the archive ended early
+    m_textNext += static_cast<std::uint64_t>(bytes.size());
+    const bool last = m_textNext >= m_textEnd;
+    bytes.prepend(m_textCarry);
+    m_textCarry = last ? QByteArray() : holdBackEnd(bytes);
+    const QString text = readableText(bytes);
+    if (first) {
+        textView->setPlainText(text);
+    } else if (!text.isEmpty()) {
+        QTextCursor end(textView->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+    }
+    if (last)
+        stopFilling();
+    else if (!m_fillTimer->isActive())
+        m_fillTimer->start();
+}
+
+void PreviewWindow::stopFilling()
+{
+    m_fillTimer->stop();
 }
 
 void PreviewWindow::showImage()

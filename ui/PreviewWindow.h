@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace tallowmere {
@@ -28,13 +30,16 @@ struct LoadedArchive;
 //
 // Entries up to kWholeLimit bytes are read whole; larger ones are read in pieces: the first
 // kContentSampleSize bytes decide the kind, the text form shows the first kWholeLimit bytes, and
-// the hex form reads the lines in view.
+// the hex form reads the lines in view. The text form shows its first kFirstScreen bytes at once
+// and adds the rest piece by piece from the event loop, so the window answers while it fills.
 class PreviewWindow final : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr std::uint64_t kWholeLimit = 4 * 1024 * 1024;
+    static constexpr std::uint64_t kFirstScreen = 64 * 1024;
+    static constexpr std::uint64_t kFillPiece = 256 * 1024;
 
     explicit PreviewWindow(QWidget* owner);
     ~PreviewWindow() override;
@@ -43,6 +48,10 @@ public:
     // closed or shows another entry.
     void showEntry(const LoadedArchive& archive, int row);
     void setStepsEnabled(bool previous, bool next);
+    // Lets go of the entry and shows `text` in its place, with no step to take.
+    void showNoEntry(const QString& text);
+    // Whether the text form is still being filled.
+    bool filling() const;
 
     int row() const { return m_row; }
     const ContentForms& forms() const { return m_forms; }
@@ -67,6 +76,8 @@ private:
     void fillFormBox();
     void formBox_Changed(int index);
     void showText();
+    void fillText();
+    void stopFilling();
     void showImage();
     void showHex();
     QByteArray readData(std::uint64_t offset, std::uint64_t length) const;
@@ -84,8 +95,16 @@ private:
     bool m_formChosen = false;
     ContentKind m_chosenForm = ContentKind::Hex;
     bool m_filling = false;
+    // The text form's filling: the next byte to add, where it stops, and the bytes held back from
+    // the last piece (a CR that may start a CR LF, NULs that may be trailing padding).
+    std::uint64_t m_textNext = 0;
+    std::uint64_t m_textEnd = 0;
+    QByteArray m_textCarry;
+    QTimer* m_fillTimer = nullptr;
 
     QComboBox* formBox = nullptr;
+    QAction* previousAction = nullptr;
+    QAction* nextAction = nullptr;
     QToolButton* previousEntry = nullptr;
     QToolButton* nextEntry = nullptr;
     QStackedWidget* pages = nullptr;

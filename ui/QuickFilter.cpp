@@ -47,6 +47,10 @@ QuickFilter::QuickFilter(QToolBar* toolbar) : QWidget(toolbar), m_toolbar(toolba
     m_focus->setObjectName(QStringLiteral("viewQuickFilter"));
     m_focus->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(m_focus, &QAction::triggered, this, [this] {
+        // In a window too narrow for it the field is hidden: it comes out over the buttons for
+        // as long as it has the focus, so what is typed is seen.
+        m_summoned = true;
+        place();
         m_field->setFocus(Qt::ShortcutFocusReason);
         m_field->selectAll();
     });
@@ -95,6 +99,10 @@ bool QuickFilter::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_toolbar && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         place();
+    if (watched == m_field && event->type() == QEvent::FocusOut && m_summoned) {
+        m_summoned = false;
+        place();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -111,16 +119,21 @@ void QuickFilter::place()
     // The count goes first when room runs short, then the filter.
     const int countWidth = m_count->sizeHint().width() + layout()->spacing();
     const bool count = m_counting && room - countWidth >= kSmallestFieldWidth;
-    const int fieldWidth = std::min(kPreferredFieldWidth, room - (count ? countWidth : 0));
+    int fieldWidth = std::min(kPreferredFieldWidth, room - (count ? countWidth : 0));
     if (fieldWidth < kSmallestFieldWidth) {
-        hide();
-        return;
+        if (!m_summoned) {
+            hide();
+            return;
+        }
+        // Focused without room: over the last buttons, at the toolbar's right end.
+        fieldWidth = std::max(1, std::min(kPreferredFieldWidth, m_toolbar->width() - 2 * kRightMargin));
     }
     m_count->setVisible(count);
     const int height = std::min(m_field->sizeHint().height(), m_toolbar->height() - 2);
     const int width = fieldWidth + (count ? countWidth : 0);
     setGeometry(m_toolbar->width() - kRightMargin - width, (m_toolbar->height() - height) / 2, width, height);
     show();
+    raise();
 }
 
 } // namespace tallowmere

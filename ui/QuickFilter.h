@@ -50,6 +50,7 @@ private:
     QLabel* m_count;
     QAction* m_focus;
     bool m_counting = false; // the field holds a text and there is a list to count
+    bool m_summoned = false; // brought out by Ctrl+I, until the field loses the focus
 };
 
 } // namespace tallowmere

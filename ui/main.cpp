@@ -1,11 +1,13 @@
 #include "settings/CommandLine.h"
 #include "settings/DataFolders.h"
 #include "settings/Settings.h"
+#include "ui/FileListDrag.h"
 #include "ui/MainForm.h"
 #include "ui/Prompter.h"
 #include "ui/frmSplash.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 
 #include <memory>
@@ -17,6 +19,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // Ties the windows to the installed desktop entry (its name and icon in task bars).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tallowmere.Tallowmere"));
+    // Drag folders of windows that were killed before they could remove them.
+    FileListDrag::removeAbandonedFolders(QDir::tempPath());
     QtPrompter prompter;
     Settings settings;
     const DataFolders folders =

@@ -1,6 +1,6 @@
 // The entry viewer: decoding a 256 by 256 PCX texture, and opening a 3 GiB text entry, which is
-// read in pieces (the bytes read are counted). CPU times, against reading the same bytes. Runs
-// offscreen.
+// read in pieces (the bytes read are counted): its first screen, then the filling of the rest. CPU times,
+// against reading the same bytes. Runs offscreen.
 
 #include "archive/ArchiveLoader.h"
 #include "bench/ui/CpuTime.h"
@@ -72,16 +72,35 @@ int main(int argc, char* argv[])
     PreviewWindow viewer(&owner);
     viewer.show();
     const std::uint64_t before = source->bytesRead();
+    // The first screen: what showEntry does before the window returns to the event loop.
     const double open = cpuMs(1, [&] { viewer.showEntry(*loaded.archive, 0); });
     const std::uint64_t openRead = source->bytesRead() - before;
     const double read = cpuMs(3, [&] {
         std::string copy(openRead, '\0');
         source->readAt(source->size() - kSize, copy.data(), copy.size()); // where the entry starts
     });
-    std::printf("Text entry of %u bytes: opened in %.1f ms, %llu bytes read (%.4f%% of the entry); "
-                "reading those bytes alone %.1f ms, ratio %.1f\n",
+    std::printf("Text entry of %u bytes: first screen shown in %.1f ms, %llu bytes read (%.4f%% of the "
+                "entry); reading those bytes alone %.1f ms, ratio %.1f\n",
                 kSize, open, static_cast<unsigned long long>(openRead),
                 100.0 * static_cast<double>(openRead) / kSize, read, open / read);
+    // The rest of the text's first 4 MiB, piece by piece from the event loop: the whole work,
+    // and the longest time the window spends in one piece without answering.
+    double longestPiece = 0;
+    int pieces = 0;
+    const double fill = cpuMs(1, [&] {
+        while (viewer.filling()) {
+            longestPiece = std::max(longestPiece, cpuMs(1, [] { QCoreApplication::processEvents(); }));
+            ++pieces;
+        }
+    });
+    const double readFill = cpuMs(3, [&] {
+        std::string copy(PreviewWindow::kWholeLimit, '\0');
+        source->readAt(source->size() - kSize, copy.data(), copy.size());
+    });
+    std::printf("  filled to %llu bytes in %d rounds of the event loop, %.1f ms in all (reading them alone "
+                "%.1f ms, ratio %.1f); longest round %.1f ms\n",
+                static_cast<unsigned long long>(PreviewWindow::kWholeLimit), pieces, fill, readFill,
+                fill / readFill, longestPiece);
 
     viewer.showForm(ContentKind::Hex);
     auto* hex = viewer.findChild<HexView*>(QStringLiteral("hexView"));

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tallowmere;
 using tallowmere::testing::TempDir;
 
@@ -133,4 +137,57 @@ TEST(Catalogues, ReportsProgressAndEndsAtZero)
     EXPECT_EQ(seen.back(), 0);
     EXPECT_GT(*std::max_element(seen.begin(), seen.end()), 50);
     EXPECT_LE(*std::max_element(seen.begin(), seen.end()), 100);
+}
+
+// A catalogue that is a FIFO would block the start until something writes to it, a link to
+// /dev/zero would grow without end, and a file past the size limit is no catalogue: each is
+// refused with the reason, and both tables keep what they held.
+TEST(Catalogues, RefusesWhatIsNoCatalogueAndKeepsBothTables)
+{
+    struct Case
+    {
+        const char* file;
+        const char* kind;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Files.txt", "fifo", "not a regular file"},
+        {"Types.txt", "fifo", "not a regular file"},
+        {"Files.txt", "device link", "not a regular file"},
+        {"Types.txt", "device link", "not a regular file"},
+        {"Files.txt", "huge", "larger than 64 MiB"},
+        {"Types.txt", "huge", "larger than 64 MiB"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.file) + " " + test.kind);
+        TempDir dir;
+        Catalogues c = load(dir, "ab,name,T,D\n", "IMD,2fa8c31,pie\n");
+        const std::string path = dir.file(test.file);
+        std::remove(path.c_str());
+        const std::string kind = test.kind;
+        if (kind == "fifo") {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else if (kind == "device link") {
+            ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+        } else {
+            // Sparse: one byte over the limit costs no disk.
+            dir.write(test.file, "");
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kMaximumCatalogueSize + 1)), 0);
+        }
+        const CatalogueLoadResult result = loadCatalogues(dir.path(), c);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, "Error loading " + path + ": " + test.reason);
+        EXPECT_NE(c.names.FindFileName("ab"), nullptr);
+        EXPECT_EQ(c.types.FindType("2fa8c31"), 0);
+    }
+}
+
+TEST(Catalogues, LoadsAFileOfExactlyTheLimit)
+{
+    TempDir dir;
+    std::string files = "ab,name,T,D\n";
+    files.resize(kMaximumCatalogueSize, 'x');
+    Catalogues c = load(dir, files, "");
+    EXPECT_NE(c.names.FindFileName("ab"), nullptr);
+    EXPECT_EQ(c.names.rowCount(), 2);
 }

@@ -16,6 +16,8 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tallowmere;
 using namespace tallowmere::testing;
@@ -239,4 +241,69 @@ TEST_F(DragOut, AMouseDragOnALineStartsTheDragAndNoLabelEdit)
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     EXPECT_EQ(list()->findChild<QLineEdit*>(), nullptr);
     EXPECT_EQ(dragged, std::vector<std::string>{"names.txt"}) << "one drag only";
+}
+
+// The engine asked a question during the drag's extraction: the user let go of the mouse to
+// answer, so no drag starts (it would drop at the next click), and its files go.
+TEST_F(DragOut, AQuestionWhileExtractingStartsNoDrag)
+{
+    const NamedArchive named = namedArchive({
+        {"first.txt", "MISCDATA", "", "one"},
+        {"cut.txt", "MISCDATA", "", "the data of the cut entry"},
+    });
+    write("Files.txt", named.catalogue);
+    form->InitForm(true);
+    std::string bytes = named.archive;
+    bytes.resize(bytes.size() - 3);
+    form->LoadArchive(write("cut.wdg", bytes));
+    int drags = 0;
+    QString folder;
+    drag()->setDragRunner([&](QDrag& running) {
+        ++drags;
+        offered(*running.mimeData(), &folder);
+        return Qt::CopyAction;
+    });
+    select({0, 1});
+    prompter.answerMessage(Prompter::Answer::Ignore);
+    drag()->start();
+    EXPECT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_EQ(drags, 0);
+    EXPECT_TRUE(drag()->keptFolders().empty());
+
+    // Without a question the same drag starts.
+    select({0});
+    drag()->start();
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(prompter.prompts().size(), 1u);
+    // Its folder carries the process id, for the next start's clean-up.
+    EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(
+        FileListDrag::folderPattern(QCoreApplication::applicationPid())))
+        << folder.toStdString();
+}
+
+// A window killed during a drag leaves its folder; the next start removes the folders of
+// processes that no longer run and keeps those of running ones and anything else.
+TEST(DragFolders, TheNextStartRemovesFoldersOfProcessesThatAreGone)
+{
+    TempDir temp;
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const QString base = QString::fromStdString(temp.path()) + QLatin1Char('/');
+    const QString dead = base + FileListDrag::folderPattern(gone) + QStringLiteral("aB3xYz");
+    const QString mine =
+        base + FileListDrag::folderPattern(QCoreApplication::applicationPid()) + QStringLiteral("Qw12Er");
+    const QString parent = base + FileListDrag::folderPattern(::getppid()) + QStringLiteral("Zx98Cv");
+    const QString other = base + QStringLiteral("tallowmere-drag-notapid");
+    for (const QString& path : {dead, mine, parent, other})
+        ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inner")));
+    temp.write(FileListDrag::folderPattern(gone).toStdString() + "file00", "a file, not a folder");
+
+    EXPECT_EQ(FileListDrag::removeAbandonedFolders(base), 1);
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    for (const QString& path : {mine, parent, other})
+        EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(base + FileListDrag::folderPattern(gone) + QStringLiteral("file00")).isFile());
 }

@@ -175,3 +175,25 @@ TEST_F(FileListOrder, RefillsKeepTheOrderAndAnotherArchiveStartsInArchiveOrder)
     clickHeader(0);
     EXPECT_EQ(rows(), "5 3 2 4 0 1");
 }
+
+// Directories that differ only in case are one directory to the reader: its lines go by file
+// name, whatever the case of each line's directory.
+TEST_F(FileListOrder, EqualColumnsWithoutRegardToCaseGoByFileName)
+{
+    const NamedArchive named = namedArchive({
+        {"File1.txt", "TEXT", "Messages"},
+        {"file1.pie", "IMD", "messages"},
+        {"file1.pie", "IMD", "Messages"},
+        {"a.txt", "text", "zz"},
+    });
+    write("Files.txt", named.catalogue);
+    form->InitForm(true);
+    form->LoadArchive(write("cased.wdg", named.archive));
+    action("viewDuplicate")->trigger();
+    ASSERT_EQ(rows(), "0 1 2 3");
+    clickHeader(2);
+    // Same name and directory but for case: the case decides (upper first), not the row.
+    EXPECT_EQ(rows(), "2 1 0 3");
+    clickHeader(1);
+    EXPECT_EQ(rows(), "1 2 3 0"); // IMD twice, then "text" and "TEXT" by name: a.txt, File1.txt
+}

@@ -1,5 +1,6 @@
 #include "ui/Files_txt_Gen.h"
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/FifoReader.h"
 #include "tests/ui/support/ScriptedPrompter.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace tallowmere;
+using tallowmere::testing::FifoReader;
 using tallowmere::testing::readFile;
 using tallowmere::testing::ScriptedPrompter;
 using tallowmere::testing::TempDir;
@@ -99,6 +103,30 @@ TEST_F(GeneratorWindow, OutputThatCannotBeCreatedIsReported)
     EXPECT_TRUE(prompter.prompts().front().text.startsWith(QStringLiteral("Cannot create ") +
                                                            QString::fromStdString(output())))
         << prompter.prompts().front().text.toStdString();
+}
+
+// "Files2.txt" that is a FIFO or a device is written into and stays what it was; before, GO
+// replaced it with a regular file.
+TEST_F(GeneratorWindow, AFifoOrADeviceAsFiles2IsWrittenInto)
+{
+    {
+        FifoReader reader(output());
+        go("entry = [e] hash=h\n");
+        EXPECT_EQ(reader.finish(), "h,e,MISCDATA,\n");
+    }
+    struct stat info = {};
+    ASSERT_EQ(::lstat(output().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
+    EXPECT_TRUE(prompter.prompts().empty());
+
+    std::filesystem::remove(output());
+    if (::mknod(output().c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "mknod needs root";
+    go("entry = [e] hash=h\n");
+    EXPECT_TRUE(prompter.prompts().empty());
+    ASSERT_EQ(::lstat(output().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device was replaced";
+    EXPECT_EQ(info.st_rdev, makedev(1, 3));
 }
 
 TEST_F(GeneratorWindow, LeftOutLinesAreNamed)

@@ -259,18 +259,90 @@ TEST(PreviewLarge, AHugeEntryIsReadInPieces)
     EXPECT_TRUE(note->text().startsWith(QStringLiteral("Only the first 4 MiB of")))
         << note->text().toStdString();
     const auto* text = viewer.findChild<QPlainTextEdit*>(QStringLiteral("textView"));
-    EXPECT_EQ(text->toPlainText().size(), 4 * 1024 * 1024);
+    // The first screen is there at once, read alone; the rest follows from the event loop.
+    EXPECT_LE(source->bytesRead() - afterLoad, 1024u * 1024);
+    EXPECT_LT(text->toPlainText().size(), 1024 * 1024);
     EXPECT_TRUE(text->toPlainText().startsWith(
         QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk\nabc")));
+    EXPECT_TRUE(viewer.filling());
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer.filling(), 30000);
+    const QString whole = text->toPlainText();
+    EXPECT_EQ(whole.size(), 4 * 1024 * 1024);
+    // Pieces join without a seam: every line is the same 63 letters.
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(3).left(63);
+    const QStringList lines = whole.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 4 * 1024 * 1024 / 64 + 1);
+    EXPECT_EQ(lines.count(letters), lines.size() - 1);
 
     viewer.showForm(ContentKind::Hex);
     auto* hex = viewer.findChild<HexView*>(QStringLiteral("hexView"));
     EXPECT_EQ(hex->lineCount(), kSize / 16u);
     hex->verticalScrollBar()->setValue(hex->verticalScrollBar()->maximum());
-    const QStringList lines = hex->visibleLines();
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("BFFFFFF0  "))) << lines.last().toStdString();
+    const QStringList hexLines = hex->visibleLines();
+    ASSERT_FALSE(hexLines.isEmpty());
+    EXPECT_TRUE(hexLines.last().startsWith(QStringLiteral("BFFFFFF0  "))) << hexLines.last().toStdString();
     QApplication::processEvents();
     // The sample, the first 4 MiB for the text and a few screenfuls of lines: never the whole.
     EXPECT_LT(source->bytesRead() - afterLoad, 5u * 1024 * 1024);
+}
+
+// A refill that hides the entry shown (a quick filter, Duplicate entries switched off) moves the
+// viewer to the nearest line still listed, which becomes the list's current line; with no line
+// left it says so and offers no step.
+TEST_F(Preview, AHiddenEntryIsFollowedByTheNearestListedLine)
+{
+    auto next = [this] { return viewer()->findChild<QToolButton*>(QStringLiteral("nextEntry")); };
+    auto previous = [this] { return viewer()->findChild<QToolButton*>(QStringLiteral("previousEntry")); };
+    auto* filter = child<QLineEdit>("txtFilter");
+
+    pressEnter(line("item2")); // names.txt, between weapons.json and lrgexpl.ogg
+    filter->setText(QStringLiteral("json"));
+    ASSERT_EQ(list()->topLevelItemCount(), 1);
+    EXPECT_EQ(viewer()->row(), 1);
+    EXPECT_EQ(list()->currentItem(), line("item1"));
+    EXPECT_FALSE(previous()->isEnabled());
+    EXPECT_FALSE(next()->isEnabled());
+    EXPECT_TRUE(list()->selectedItems().isEmpty()) << "following changes no selection";
+
+    filter->setText(QStringLiteral("no such name"));
+    EXPECT_TRUE(viewer()->showsMessage());
+    EXPECT_EQ(viewer()->message(), QStringLiteral("The entry shown here is no longer listed."));
+    EXPECT_EQ(viewer()->row(), -1);
+    EXPECT_FALSE(previous()->isEnabled());
+    EXPECT_FALSE(next()->isEnabled());
+    filter->clear();
+
+    // The second weapons.json, listed only with duplicates, near the end of the list.
+    action("viewDuplicate")->trigger();
+    QTreeWidgetItem* second = list()->topLevelItem(18);
+    ASSERT_EQ(second->text(0), QStringLiteral("weapons.json"));
+    const int hiddenLine = list()->indexOfTopLevelItem(second);
+    pressEnter(second);
+    const int hiddenEntry = viewer()->row();
+    action("viewDuplicate")->trigger();
+    QTreeWidgetItem* followed = list()->currentItem();
+    ASSERT_NE(followed, nullptr);
+    EXPECT_NE(viewer()->row(), hiddenEntry);
+    EXPECT_EQ(followed->data(0, Qt::UserRole).toString(), QStringLiteral("item%1").arg(viewer()->row()));
+    EXPECT_GE(list()->indexOfTopLevelItem(followed), hiddenLine - 2) << "near where it stood";
+    // Down goes on from there, not from the top.
+    const int at = list()->indexOfTopLevelItem(followed);
+    QTest::keyClick(list(), Qt::Key_Up);
+    EXPECT_EQ(list()->indexOfTopLevelItem(list()->currentItem()), at - 1);
+    EXPECT_TRUE(prompter.prompts().empty());
+}
+
+// Each Alt+Down is one step, however quickly they come.
+TEST_F(Preview, QuickStepKeysAreEachOneStep)
+{
+    pressEnter(line("item0"));
+    viewer()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer()));
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(viewer(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(viewer()->row(), 5);
+    EXPECT_EQ(list()->currentItem(), line("item5"));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(viewer(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(viewer()->row(), 1);
 }

@@ -242,3 +242,34 @@ TEST_F(QuickFilterTest, AFileDroppedOnTheFieldOpensAsAnywhereInTheWindow)
     expectLoaded(QStringLiteral("demo.wdg - Tallowmere"));
     EXPECT_EQ(field()->text(), QString()) << "the path is not typed into the filter";
 }
+
+// At 250 pixels the field has no room and hides; Ctrl+I must not send typing into a hidden
+// field: it comes out over the last buttons while it has the focus, then hides again.
+TEST_F(QuickFilterTest, CtrlIInANarrowWindowShowsTheFieldWhileItHasTheFocus)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->LoadArchive(demoPath());
+    form->resize(250, form->height());
+    QApplication::processEvents();
+    QWidget* filter = child<QWidget>("QuickFilter");
+    auto* toolbar = child<QToolBar>("Toolbar");
+    ASSERT_FALSE(filter->isVisible());
+
+    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(field()->isVisible());
+    EXPECT_TRUE(field()->hasFocus());
+    EXPECT_GE(field()->width(), 60);
+    EXPECT_LE(filter->geometry().right(), toolbar->width() - 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("txt"));
+    EXPECT_EQ(field()->text(), QStringLiteral("txt"));
+    EXPECT_EQ(list()->topLevelItemCount(), 2);
+
+    list()->setFocus();
+    EXPECT_FALSE(filter->isVisible());
+    form->resize(517, form->height());
+    QApplication::processEvents();
+    EXPECT_TRUE(filter->isVisible());
+    EXPECT_EQ(field()->text(), QStringLiteral("txt"));
+}
