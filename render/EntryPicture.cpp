@@ -78,7 +78,8 @@ std::string missingTextureNote(const std::string& name)
     return "The texture page \"" + name + "\" is not in this archive: the model is drawn in flat grey.";
 }
 
-EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& model, const ModelView& view)
+EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& model,
+                                const ModelRenderOptions& view)
 {
     EntryPicture picture;
     const TexturePage page = findTexturePage(archive, model.texture);
@@ -88,7 +89,7 @@ EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& mo
     return picture;
 }
 
-EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const ModelView& view)
+EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const ModelRenderOptions& view)
 {
     EntryPicture picture;
     const std::string data = readEntryData(archive, row, picture.error);

@@ -39,10 +39,11 @@ struct EntryPicture
 
 // Draws row `row` of `archive`: a model (with its texture page from the same archive). Every kind
 // of entry the renderer can draw has its branch here, so the window and the CLI draw alike.
-EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const ModelView& view);
+EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const ModelRenderOptions& view);
 
 // The picture of an already read model, its texture looked up in `archive`.
-EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& model, const ModelView& view);
+EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& model,
+                                const ModelRenderOptions& view);
 
 // The note shown when a model's texture page is not in the archive.
 std::string missingTextureNote(const std::string& name);

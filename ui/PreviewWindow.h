@@ -20,6 +20,7 @@ namespace tallowmere {
 
 class ByteSource;
 class HexView;
+class ModelView;
 struct LoadedArchive;
 
 // The viewer of one entry's data, as text, as a picture or as bytes, whichever the data allows.
@@ -69,6 +70,7 @@ private:
     void showText();
     void showImage();
     void showHex();
+    void showModel();
     QByteArray readData(std::uint64_t offset, std::uint64_t length) const;
 
     int m_row = -1;
@@ -93,6 +95,7 @@ private:
     QScrollArea* imageView = nullptr;
     QLabel* imageLabel = nullptr;
     HexView* hexView = nullptr;
+    ModelView* modelView = nullptr;
     QLabel* messageLabel = nullptr;
     QLabel* note = nullptr;
 };

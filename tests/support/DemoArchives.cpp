@@ -53,8 +53,8 @@ std::string texturePageData()
 }
 // --- end of the viewer's data ---
 
-// The game's own files in tests/support/demo (GPL-2+, from Debian's warzone2100-data; the README
-// there names their source), copied unchanged.
+} // namespace
+
 std::string demoFile(const char* name)
 {
     const std::string path = std::string(TALLOWMERE_DEMO_DATA_DIR) + "/" + name;
@@ -65,8 +65,6 @@ std::string demoFile(const char* name)
         throw std::runtime_error("cannot read the demo file " + path);
     return bytes.str();
 }
-
-} // namespace
 
 std::string demoArchive()
 {

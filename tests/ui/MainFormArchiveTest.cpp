@@ -102,22 +102,23 @@ TEST_F(Archives, FiltersAndBoldThroughTheList)
     form->LoadArchive(demoPath());
     // Map files on; duplicates and pass-through entries hidden; nothing bold.
     EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
-                            "item13 item14 item15 item16 item17 item18 item21");
+                            "item13 item14 item15 item16 item17 item18 item21 item22 item23");
 
     action("viewPassthru")->trigger();
     EXPECT_TRUE(action("viewPassthru")->isChecked());
-    EXPECT_EQ(listedKeys(), "item0* item1* item2* item3* item4* item5* item6* item7* item8* item9 item10* "
-                            "item11* item12* item13* item14* item15* item16* item17* item18* item21*");
+    EXPECT_EQ(listedKeys(),
+              "item0* item1* item2* item3* item4* item5* item6* item7* item8* item9 item10* "
+              "item11* item12* item13* item14* item15* item16* item17* item18* item21* item22* item23*");
 
     action("viewDuplicate")->trigger();
     action("viewPassthru")->trigger();
     EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
-                            "item13 item14 item15 item16 item17 item18 item19 item20 item21");
+                            "item13 item14 item15 item16 item17 item18 item19 item20 item21 item22 item23");
     EXPECT_EQ(list()->topLevelItem(18)->text(0), QStringLiteral("weapons.json")); // item19
 
     action("viewDuplicate")->trigger();
     action("viewMap")->trigger();
-    EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item21");
+    EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item21 item22 item23");
 
     // After every fill no line is selected and the progress bar is back at 0.
     list()->topLevelItem(2)->setSelected(true);
@@ -134,7 +135,8 @@ TEST_F(Archives, ViewCommandsWithoutAnArchiveOnlyFlipTheirMarks)
     EXPECT_TRUE(action("viewDuplicate")->isChecked());
     expectClosed();
     form->LoadArchive(demoPath());
-    EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item19 item20 item21");
+    EXPECT_EQ(listedKeys(),
+              "item0 item1 item2 item3 item4 item5 item6 item7 item8 item19 item20 item21 item22 item23");
 }
 
 TEST_F(Archives, EmptyArchiveLoadsWithCommandsEnabled)
