@@ -66,9 +66,10 @@ TEST_F(Archives, LoadShowsTheArchiveAndTheClosedStateComesBack)
     ASSERT_EQ(required->count(), 2);
     EXPECT_EQ(required->item(0)->text(), QStringLiteral("(3) mp"));
     auto* wrf = child<QListWidget>("lstWrf");
-    ASSERT_EQ(wrf->count(), 3);
+    ASSERT_EQ(wrf->count(), 4);
     EXPECT_EQ(wrf->item(0)->text(), QStringLiteral("basic.wrf (10)"));
     EXPECT_EQ(wrf->item(2)->text(), QStringLiteral("$A11CE37 (0)"));
+    EXPECT_EQ(wrf->item(3)->text(), QStringLiteral("$A11CE38 (2)"));
     const QTreeWidgetItem* first = list()->topLevelItem(0);
     EXPECT_EQ(first->text(0), QStringLiteral("icevan.pie"));
     EXPECT_EQ(first->text(1), QStringLiteral("IMD"));
@@ -392,7 +393,7 @@ TEST_F(Archives, ListedLinesForTheIntegrator)
     form->LoadArchive(demoPath());
     list()->topLevelItem(1)->setSelected(true);
     const auto lines = form->listedLines();
-    ASSERT_EQ(lines.size(), 19u);
+    ASSERT_EQ(lines.size(), 21u);
     EXPECT_EQ(lines[9].row, 10);
     EXPECT_TRUE(lines[1].selected);
     EXPECT_FALSE(lines[0].selected);

@@ -223,13 +223,13 @@ TEST_F(Preview, EntriesWithoutDataShowAMessage)
     bytes.resize(bytes.size() - 1);
     form->LoadArchive(write("cut.wdg", bytes));
     ASSERT_NE(form->archive(), nullptr);
-    pressEnter(line("item21"));
+    pressEnter(line("item23"));
     EXPECT_TRUE(viewer()->showsMessage());
     EXPECT_EQ(viewer()->message(),
               QStringLiteral(
                   "This entry's data lies beyond the end of the archive file, so there is nothing to show."));
     // The entry before it is whole.
-    pressEnter(line("item18"));
+    pressEnter(line("item22"));
     EXPECT_FALSE(viewer()->showsMessage());
 }
 
