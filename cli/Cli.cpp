@@ -26,10 +26,14 @@ constexpr char kUsageText[] =
     "  tallowmere-cli catalogue [--types] [--output FILE] [--force] SOURCE...\n"
     "  tallowmere-cli render  [--size WxH] [--yaw DEG] [--pitch DEG] [--level N] ARCHIVE ROW OUTPUT.png\n"
     "  tallowmere-cli convert ARCHIVE ROW OUTPUT\n"
+    "  tallowmere-cli names   [--json] ARCHIVE\n"
+    "  tallowmere-cli refs    [--json] [--missing] ARCHIVE [ROW]\n"
     "\n"
     "Common options:\n"
     "  --catalogues DIR  folder holding Files.txt and Types.txt (default: the program's folder)\n"
     "  --force           read a file whose magic is not WDG4 or WDG5 with the WDG5 layout\n"
+    "  --no-content-names  name entries by the catalogues and content tags only, not by the\n"
+    "                    file names the archive's own texts mention\n"
     "  --help            show this text\n"
     "  --version         show the program's version\n"
     "\n"
@@ -70,15 +74,15 @@ const std::vector<CommandInfo>& commands()
     static const std::vector<CommandInfo> table = {
         {"list",
          1,
-         {"--no-map", "--duplicates", "--passthru", "--json", "--force"},
+         {"--no-map", "--duplicates", "--passthru", "--json", "--force", "--no-content-names"},
          {"--catalogues"},
          listCommand},
-        {"header", 1, {"--json", "--force"}, {"--catalogues"}, headerCommand},
-        {"entry", 2, {"--force"}, {"--catalogues"}, entryCommand},
+        {"header", 1, {"--json", "--force", "--no-content-names"}, {"--catalogues"}, headerCommand},
+        {"entry", 2, {"--force", "--no-content-names"}, {"--catalogues"}, entryCommand},
         {"cat", 2, {"--force"}, {"--catalogues"}, catCommand},
         {"extract",
          2,
-         {"--no-map", "--duplicates", "--passthru", "--dirs", "--force"},
+         {"--no-map", "--duplicates", "--passthru", "--dirs", "--force", "--no-content-names"},
          {"--catalogues", "--rows", "--on-error"},
          extractCommand},
         {"gen", 2, {}, {}, genCommand},
@@ -86,6 +90,12 @@ const std::vector<CommandInfo>& commands()
         {"catalogue", kOneOrMore, {"--types", "--force"}, {"--output"}, catalogueCommand},
         {"render", 3, {"--force"}, {"--catalogues", "--size", "--yaw", "--pitch", "--level"}, renderCommand},
         {"convert", 3, {"--force"}, {"--catalogues"}, convertCommand},
+        {"names", 1, {"--json", "--force", "--no-content-names"}, {"--catalogues"}, namesCommand},
+        {"refs",
+         kOneOrMore,
+         {"--json", "--missing", "--force", "--no-content-names"},
+         {"--catalogues"},
+         refsCommand},
     };
     return table;
 }
@@ -177,7 +187,7 @@ ViewFilters Invocation::filters() const
     return filters;
 }
 
-std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
+std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex* contents)
 {
     const auto folder = call.values.find("--catalogues");
     Catalogues catalogues;
@@ -199,6 +209,8 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
     LoadOutcome outcome = loadArchive(path, catalogues, callbacks);
     switch (outcome.status) {
     case LoadStatus::Loaded:
+        if (contents)
+            readContents(call, catalogues.types, *outcome.archive, *contents);
         return std::move(outcome.archive);
     case LoadStatus::Abandoned:
     case LoadStatus::RetryRequested:

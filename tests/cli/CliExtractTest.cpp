@@ -176,7 +176,7 @@ TEST_F(CliExtract, TruncatedArchiveFailsAndNamesTheFile)
     const CliResult r = runCli({"extract", "--rows", "23", cut, dest});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Couldn't read the file " + dest +
-                         "/$1CE6AF7.png from the archive: the archive ends before the entry's data does."),
+                         "/page-2-crane.png from the archive: the archive ends before the entry's data does."),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(tree(dest).empty());
