@@ -15,6 +15,7 @@ enum class ContentKind
     Text,  // mostly printable bytes, read as Latin-1
     Image, // something an image reader decodes
     Hex,   // anything: offset, bytes and a Latin-1 column
+    Model, // a 3D model of the game, drawn
 };
 
 // The forms one entry allows, and the one to show first.
@@ -23,7 +24,8 @@ struct ContentForms
     ContentKind preferred = ContentKind::Hex;
     bool text = false;
     bool image = false;
-    bool hex = true; // every entry can be shown as bytes
+    bool hex = true;    // every entry can be shown as bytes
+    bool model = false; // set by the viewer for data that reads as a model
 
     bool allows(ContentKind kind) const
     {
@@ -34,6 +36,8 @@ struct ContentForms
             return image;
         case ContentKind::Hex:
             return hex;
+        case ContentKind::Model:
+            return model;
         }
         return false;
     }

@@ -134,6 +134,24 @@ const std::vector<CommandSpec>& commandTable()
          "when lines would lie past the searchable rows (5000 names, 50 types) without --force.",
          "tallowmere-cli catalogue -o Files.txt demo.wrf",
          catalogueCommand},
+        {"render", "ARCHIVE ROW OUTPUT.png", 3, 3,
+         join({{{"--size", 0, "WxH", "the picture's size in pixels (default 480x360)"},
+                {"--yaw", 0, "DEG", "turn the model about its vertical axis (default 30)"},
+                {"--pitch", 0, "DEG", "look down onto the model (default 25)"},
+                {"--level", 0, "N", "draw level N only, from 1 (default: all levels)"}},
+               kArchive}),
+         "draw a model to a PNG picture as the viewer does",
+         "Draws the model at ROW of ARCHIVE to a PNG picture, as the viewer draws it: textured with\n"
+         "its texture page when the archive holds it, else in flat grey. OUTPUT is replaced only\n"
+         "once complete.",
+         "tallowmere-cli render --size 800x600 --yaw 90 demo.wdg 22 truck.png", renderCommand},
+        {"convert", "ARCHIVE ROW OUTPUT", 3, 3, kArchive,
+         "write an entry in a standard format: a model as OBJ, a picture as PNG",
+         "Converts the entry at ROW of ARCHIVE to a standard format chosen by OUTPUT's extension:\n"
+         ".obj, a model as Wavefront OBJ, with an MTL file and its texture page as a PNG beside it\n"
+         "(same name, .mtl and .png) when the archive holds the page; .png, a picture (PCX, PNG or\n"
+         "any other the viewer shows) as PNG. Every file is replaced only once complete.",
+         "tallowmere-cli convert demo.wdg 22 truck.obj", convertCommand},
         {"names", "ARCHIVE", 1, 1, join({{kJson}, kArchive}),
          "list the file names the archive's own texts mention",
          "Lists the file names the archive's text entries mention (models naming their texture\n"

@@ -2,8 +2,11 @@
 
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveLoader.h"
+#include "formats/PieModel.h"
 #include "imageformats/ImageFormats.h"
+#include "render/EntryPicture.h"
 #include "ui/HexView.h"
+#include "ui/ModelView.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -51,6 +54,8 @@ QString formCaption(ContentKind kind)
         return PreviewWindow::tr("Image");
     case ContentKind::Hex:
         return PreviewWindow::tr("Hex");
+    case ContentKind::Model:
+        return PreviewWindow::tr("Model");
     }
     return {};
 }
@@ -167,6 +172,9 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     hexView = new HexView(this);
     hexView->setObjectName(QStringLiteral("hexView"));
 
+    modelView = new ModelView(this);
+    modelView->setObjectName(QStringLiteral("modelView"));
+
     messageLabel = new QLabel(this);
     messageLabel->setObjectName(QStringLiteral("message"));
     messageLabel->setAlignment(Qt::AlignCenter);
@@ -174,7 +182,8 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 
     pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
-    for (QWidget* page : std::initializer_list<QWidget*>{textView, imageView, hexView, messageLabel})
+    for (QWidget* page :
+         std::initializer_list<QWidget*>{textView, imageView, hexView, modelView, messageLabel})
         pages->addWidget(page);
 
     note = new QLabel(this);
@@ -233,6 +242,7 @@ void PreviewWindow::release()
     textView->clear();
     imageLabel->clear();
     hexView->clear();
+    modelView->clear();
 }
 
 void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
@@ -288,6 +298,20 @@ void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
 
     m_forms = contentForms(std::string_view(sample.constData(), static_cast<std::size_t>(sample.size())),
                            !m_image.isNull());
+    // A text that reads as a model is shown as one first, its texture page from the same archive.
+    if (m_forms.text && !m_data.isEmpty()) {
+        const PieReadResult model =
+            readPieModel(std::string_view(m_data.constData(), static_cast<std::size_t>(m_data.size())));
+        if (model.ok) {
+            const TexturePage page = findTexturePage(archive, model.model.texture);
+            modelView->setModel(model.model, page.image,
+                                page.image.isNull()
+                                    ? QString::fromStdString(missingTextureNote(model.model.texture))
+                                    : QString());
+            m_forms.model = true;
+            m_forms.preferred = ContentKind::Model;
+        }
+    }
     fillFormBox();
     showForm(m_formChosen && m_forms.allows(m_chosenForm) ? m_chosenForm : m_forms.preferred);
 }
@@ -296,7 +320,8 @@ void PreviewWindow::fillFormBox()
 {
     m_filling = true;
     formBox->clear();
-    for (const ContentKind kind : {ContentKind::Text, ContentKind::Image, ContentKind::Hex}) {
+    for (const ContentKind kind :
+         {ContentKind::Model, ContentKind::Text, ContentKind::Image, ContentKind::Hex}) {
         if (m_forms.allows(kind))
             formBox->addItem(formCaption(kind), static_cast<int>(kind));
     }
@@ -332,6 +357,9 @@ void PreviewWindow::showForm(ContentKind kind)
         break;
     case ContentKind::Hex:
         showHex();
+        break;
+    case ContentKind::Model:
+        showModel();
         break;
     }
 }
@@ -482,6 +510,12 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PreviewWindow::showModel()
+{
+    note->setText(modelView->summary() + QStringLiteral(", ") + sizeText(m_size));
+    pages->setCurrentWidget(modelView);
 }
 
 } // namespace tallowmere

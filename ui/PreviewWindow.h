@@ -22,6 +22,7 @@ namespace tallowmere {
 
 class ByteSource;
 class HexView;
+class ModelView;
 struct LoadedArchive;
 
 // The viewer of one entry's data, as text, as a picture or as bytes, whichever the data allows.
@@ -80,6 +81,7 @@ private:
     void stopFilling();
     void showImage();
     void showHex();
+    void showModel();
     QByteArray readData(std::uint64_t offset, std::uint64_t length) const;
 
     int m_row = -1;
@@ -112,6 +114,7 @@ private:
     QScrollArea* imageView = nullptr;
     QLabel* imageLabel = nullptr;
     HexView* hexView = nullptr;
+    ModelView* modelView = nullptr;
     QLabel* messageLabel = nullptr;
     QLabel* note = nullptr;
 };

@@ -76,9 +76,10 @@ TEST_F(CliRead, Header)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
-              "\"(1) warzone\"],\"wrf\":[\"basic.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\"],"
-              "\"entryCount\":22,\"named\":16,\"namedFromContents\":0}\n")
-        << "named: 7 by the catalogue, 9 by a content tag (the .gam ones too)";
+              "\"(1) warzone\"],\"wrf\":[\"basic.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\","
+              "\"$A11CE38 (2)\"],\"entryCount\":24,\"named\":17,\"namedFromContents\":1}\n")
+        << "named: 8 by the catalogue, 9 by a content tag (the .gam ones too); the truck's texture page from "
+           "contents";
     r = runCli({"header", demo4});
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Internal name: warzone\n"), std::string::npos);
@@ -91,10 +92,10 @@ TEST_F(CliRead, Header)
     empty.write("Files.txt", "");
     r = runCli({"header", "--catalogues", empty.path(), demo});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Entries:       22\nNamed:         10 of 22 (9 by catalogue, 1 from contents)\n"),
+    EXPECT_NE(r.out.find("Entries:       24\nNamed:         11 of 24 (9 by catalogue, 2 from contents)\n"),
               std::string::npos)
-        << "without catalogue names only the tagged entries are named, and the texture page the model "
-           "names\n"
+        << "without catalogue names only the tagged entries are named, and the texture pages the models "
+           "name\n"
         << r.out;
 }
 
@@ -114,7 +115,7 @@ TEST_F(CliRead, EntryAndCat)
     EXPECT_NE(r.err.find("pass-through"), std::string::npos);
     EXPECT_EQ(r.out, "");
 
-    for (const char* bad : {"22", "-1", "x", "3x"}) {
+    for (const char* bad : {"24", "-1", "x", "3x"}) {
         r = runCli({"entry", demo, "--", bad});
         EXPECT_EQ(r.status, 1) << bad;
         EXPECT_NE(r.err.find("No entry at row"), std::string::npos) << bad;

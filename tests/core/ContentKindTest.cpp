@@ -27,6 +27,8 @@ const char* kindName(ContentKind kind)
         return "Image";
     case ContentKind::Hex:
         return "Hex";
+    case ContentKind::Model:
+        return "Model";
     }
     return "?";
 }

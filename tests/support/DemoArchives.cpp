@@ -4,7 +4,9 @@
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/PcxWriter.h"
 
+#include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace tallowmere::testing {
 namespace {
@@ -53,6 +55,17 @@ std::string texturePageData()
 
 } // namespace
 
+std::string demoFile(const char* name)
+{
+    const std::string path = std::string(TALLOWMERE_DEMO_DATA_DIR) + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in || bytes.str().empty())
+        throw std::runtime_error("cannot read the demo file " + path);
+    return bytes.str();
+}
+
 std::string demoArchive()
 {
     EntrySpec passThrough = file(kMisc, 0x07E57A11u, "");
@@ -93,6 +106,12 @@ std::string demoArchive()
                     file(kMisc, 0x1000000Au, "FEAT is not a tag in capitals"),
                 });
     writer.list(0x0A11CE37u); // an empty resource list: $A11CE37
+    // The game's own model and its texture page, found by the hash of the name the model gives.
+    writer.list(0x0A11CE38u, // not in the catalogue: $A11CE38.wrf
+                {
+                    file(typed("IMD"), named("scavTruck.pie"), demoFile("scavTruck.pie"), 2),
+                    file(typed("TEXPAGE"), named("page-2-crane.png"), demoFile("page-2-crane.png"), 0, 2),
+                });
     return writer.build();
 }
 
@@ -119,6 +138,7 @@ std::string demoFilesTxt()
         {"page-80-water-1.png", "TEXPAGE", "texpages"},
         {"brief1a.txt", "SMSG", "messages"},
         {"cam1.wrf", "WRF", "wrf"},
+        {"scavTruck.pie", "IMD", "components\\bodies"},
     };
     std::ostringstream text;
     for (const auto& line : lines)

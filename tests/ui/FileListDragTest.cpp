@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -204,6 +205,9 @@ TEST_F(DragOut, AMouseDragOnALineStartsTheDragAndNoLabelEdit)
 {
     form->show();
     form->LoadArchive(demoPath());
+    // The names the archive's texts give (the truck's texture page) fill in after the list and
+    // renew its lines: wait for them before holding one.
+    QTRY_VERIFY(child<QLabel>("lblNamed")->text().contains(QStringLiteral("1 from contents")));
     QTreeWidgetItem* line = list()->topLevelItem(2);
     line->setSelected(true);
     list()->setCurrentItem(line, 0, QItemSelectionModel::NoUpdate);

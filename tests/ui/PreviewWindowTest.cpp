@@ -89,11 +89,12 @@ TEST_F(Preview, DoubleClickOrEnterOpensTheViewerInTheFormTheDataAllows)
     };
     const char* const textAndHex = "Text Hex";
     const Case cases[] = {
-        {"item0", false, ContentKind::Text, "textView", textAndHex},    // text model
-        {"item1", true, ContentKind::Text, "textView", textAndHex},     // stats
-        {"item4", false, ContentKind::Image, "imageView", "Image Hex"}, // PCX texture
-        {"item3", true, ContentKind::Hex, "hexView", "Hex"},            // sound
-        {"item10", false, ContentKind::Hex, "hexView", "Hex"},          // map data
+        {"item0", false, ContentKind::Text, "textView", textAndHex},         // text model
+        {"item1", true, ContentKind::Text, "textView", textAndHex},          // stats
+        {"item4", false, ContentKind::Image, "imageView", "Image Hex"},      // PCX texture
+        {"item3", true, ContentKind::Hex, "hexView", "Hex"},                 // sound
+        {"item10", false, ContentKind::Hex, "hexView", "Hex"},               // map data
+        {"item22", true, ContentKind::Model, "modelView", "Model Text Hex"}, // the game's truck
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -222,13 +223,13 @@ TEST_F(Preview, EntriesWithoutDataShowAMessage)
     bytes.resize(bytes.size() - 1);
     form->LoadArchive(write("cut.wdg", bytes));
     ASSERT_NE(form->archive(), nullptr);
-    pressEnter(line("item21"));
+    pressEnter(line("item23"));
     EXPECT_TRUE(viewer()->showsMessage());
     EXPECT_EQ(viewer()->message(),
               QStringLiteral(
                   "This entry's data lies beyond the end of the archive file, so there is nothing to show."));
     // The entry before it is whole.
-    pressEnter(line("item18"));
+    pressEnter(line("item22"));
     EXPECT_FALSE(viewer()->showsMessage());
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "render/ModelRenderer.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <string>
+
+namespace tallowmere {
+
+struct LoadedArchive;
+
+// The largest entry read whole to be drawn or converted.
+inline constexpr std::uint64_t kPictureDataLimit = 16 * 1024 * 1024;
+
+// Reads row `row`'s data whole. Sets `error` and returns an empty string when it cannot: no such
+// row, a pass-through entry, data beyond the file's end or over kPictureDataLimit, a read error.
+std::string readEntryData(const LoadedArchive& archive, int row, std::string& error);
+
+// A model's texture page, found in the same archive by the game's hash of its name: the name as
+// written, then with ".pcx" and ".png" swapped. The first entry of that name that decodes as a
+// picture wins.
+struct TexturePage
+{
+    QImage image;     // null when not found
+    int row = -1;     // the entry it came from
+    std::string name; // the name that found it
+};
+TexturePage findTexturePage(const LoadedArchive& archive, const std::string& name);
+
+// What an entry looks like, drawn as the viewer draws it.
+struct EntryPicture
+{
+    QImage image;      // null on failure
+    std::string error; // why there is no picture
+    std::string note;  // something the picture lacks, e.g. a texture page not in the archive
+};
+
+// Draws row `row` of `archive`: a model (with its texture page from the same archive). Every kind
+// of entry the renderer can draw has its branch here, so the window and the CLI draw alike.
+EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const ModelRenderOptions& view);
+
+// The picture of an already read model, its texture looked up in `archive`.
+EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& model,
+                                const ModelRenderOptions& view);
+
+// The note shown when a model's texture page is not in the archive.
+std::string missingTextureNote(const std::string& name);
+
+} // namespace tallowmere

@@ -1,0 +1,146 @@
+#include "render/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace tallowmere {
+namespace {
+
+float edge(float ax, float ay, float bx, float by, float px, float py)
+{
+    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+QRgb shade(QRgb colour, float light)
+{
+    const auto scale = [light](int channel) {
+        return std::clamp(static_cast<int>(channel * light + 0.5f), 0, 255);
+    };
+    return qRgb(scale(qRed(colour)), scale(qGreen(colour)), scale(qBlue(colour)));
+}
+
+} // namespace
+
+Rasterizer::Rasterizer(int width, int height, QRgb background)
+    : m_image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32),
+      m_depth(static_cast<std::size_t>(std::max(width, 1)) * static_cast<std::size_t>(std::max(height, 1)),
+              std::numeric_limits<float>::infinity()),
+      m_width(std::max(width, 1)), m_height(std::max(height, 1))
+{
+    m_image.fill(background);
+}
+
+QImage Rasterizer::takeImage()
+{
+    return std::exchange(m_image, QImage());
+}
+
+void Rasterizer::plot(int x, int y, float depth, QRgb colour)
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return;
+    float& stored = m_depth[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
+                            static_cast<std::size_t>(x)];
+    if (depth > stored)
+        return;
+    stored = depth;
+    reinterpret_cast<QRgb*>(m_image.scanLine(y))[x] = colour;
+}
+
+void Rasterizer::triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                          const QImage* texture, QRgb flat, float light)
+{
+    const float area = edge(a.x, a.y, b.x, b.y, c.x, c.y);
+    if (!(std::fabs(area) > 1e-6f)) // degenerate, or not a number
+        return;
+    const float minX = std::min({a.x, b.x, c.x});
+    const float maxX = std::max({a.x, b.x, c.x});
+    const float minY = std::min({a.y, b.y, c.y});
+    const float maxY = std::max({a.y, b.y, c.y});
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::max(minX, -1.0f))));
+    const int x1 =
+        std::min(m_width - 1, static_cast<int>(std::ceil(std::min(maxX, static_cast<float>(m_width)))));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::max(minY, -1.0f))));
+    const int y1 =
+        std::min(m_height - 1, static_cast<int>(std::ceil(std::min(maxY, static_cast<float>(m_height)))));
+    if (x0 > x1 || y0 > y1)
+        return;
+
+    const bool textured = texture && !texture->isNull();
+    const int tw = textured ? texture->width() : 1;
+    const int th = textured ? texture->height() : 1;
+    const float twf = static_cast<float>(tw);
+    const float thf = static_cast<float>(th);
+    const QRgb flatShaded = shade(flat, light);
+    const int lightScale = std::clamp(static_cast<int>(light * 256.0f + 0.5f), 0, 256);
+    const float inverseArea = 1.0f / area;
+    // The barycentric weights change by a fixed step from one pixel to the next along a row.
+    const float stepA = (b.y - c.y) * inverseArea;
+    const float stepB = (c.y - a.y) * inverseArea;
+    for (int y = y0; y <= y1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        QRgb* row = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+        float* depthRow = m_depth.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+        const float px0 = static_cast<float>(x0) + 0.5f;
+        // Positive inside whichever way the triangle winds.
+        float wa = edge(b.x, b.y, c.x, c.y, px0, py) * inverseArea;
+        float wb = edge(c.x, c.y, a.x, a.y, px0, py) * inverseArea;
+        for (int x = x0; x <= x1; ++x, wa += stepA, wb += stepB) {
+            const float wc = 1.0f - wa - wb;
+            if (wa < 0 || wb < 0 || wc < 0)
+                continue;
+            const float depth = wa * a.depth + wb * b.depth + wc * c.depth;
+            if (depth > depthRow[x])
+                continue;
+            QRgb colour = flatShaded;
+            if (textured) {
+                const float u = wa * a.u + wb * b.u + wc * c.u;
+                const float v = wa * a.v + wb * b.v + wc * c.v;
+                int tx = static_cast<int>(std::floor(u * twf));
+                int ty = static_cast<int>(std::floor(v * thf));
+                if (tx < 0 || tx >= tw)
+                    tx = ((tx % tw) + tw) % tw; // the page repeats
+                if (ty < 0 || ty >= th)
+                    ty = ((ty % th) + th) % th;
+                const QRgb texel = reinterpret_cast<const QRgb*>(texture->constScanLine(ty))[tx];
+                if (qAlpha(texel) == 0)
+                    continue;
+                colour = qRgb((qRed(texel) * lightScale) >> 8, (qGreen(texel) * lightScale) >> 8,
+                              (qBlue(texel) * lightScale) >> 8);
+            }
+            depthRow[x] = depth;
+            row[x] = colour;
+        }
+    }
+}
+
+void Rasterizer::line(const ScreenVertex& a, const ScreenVertex& b, QRgb colour)
+{
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float length = std::max(std::fabs(dx), std::fabs(dy));
+    if (!(length < 1e5f))
+        return;
+    const int steps = std::max(1, static_cast<int>(std::ceil(length)));
+    for (int i = 0; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        const float depth = a.depth + (b.depth - a.depth) * t;
+        plot(static_cast<int>(std::floor(a.x + dx * t)), static_cast<int>(std::floor(a.y + dy * t)),
+             depth - 1e-3f, colour);
+    }
+}
+
+void Rasterizer::marker(const ScreenVertex& p, int size, QRgb colour)
+{
+    if (!(std::fabs(p.x) < 1e5f && std::fabs(p.y) < 1e5f))
+        return;
+    const int cx = static_cast<int>(std::floor(p.x));
+    const int cy = static_cast<int>(std::floor(p.y));
+    for (int y = cy - size / 2; y < cy - size / 2 + size; ++y)
+        for (int x = cx - size / 2; x < cx - size / 2 + size; ++x)
+            plot(x, y, -std::numeric_limits<float>::infinity(), colour);
+}
+
+} // namespace tallowmere

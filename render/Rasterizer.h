@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QImage>
+
+#include <vector>
+
+namespace tallowmere {
+
+// One corner of a triangle on the screen: pixel position (x right, y down), depth (smaller is
+// nearer) and texture coordinates (0..1, v down the picture).
+struct ScreenVertex
+{
+    float x = 0;
+    float y = 0;
+    float depth = 0;
+    float u = 0;
+    float v = 0;
+};
+
+// Draws z-buffered triangles into a picture of a fixed size: textured (nearest texel, repeating)
+// or in a flat colour, lit by a factor per triangle. Both faces of every triangle are drawn.
+class Rasterizer
+{
+public:
+    Rasterizer(int width, int height, QRgb background);
+
+    // `texture` may be null: the triangle is filled with `flat`. `light` scales the colour (0..1).
+    // A texel whose alpha is 0 is not drawn, so cut-out parts of a texture page stay see-through.
+    void triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const QImage* texture,
+                  QRgb flat, float light);
+    // A line drawn over everything at its depth (a small bias keeps it in front of its own face).
+    void line(const ScreenVertex& a, const ScreenVertex& b, QRgb colour);
+    // A filled square of `size` pixels centred on `p`, drawn over everything.
+    void marker(const ScreenVertex& p, int size, QRgb colour);
+
+    const QImage& image() const { return m_image; }
+    QImage takeImage();
+
+private:
+    void plot(int x, int y, float depth, QRgb colour);
+
+    QImage m_image;
+    std::vector<float> m_depth;
+    int m_width;
+    int m_height;
+};
+
+} // namespace tallowmere
