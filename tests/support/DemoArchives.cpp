@@ -2,6 +2,7 @@
 
 #include "gamehash/GameHash.h"
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/DemoMapData.h"
 #include "tests/support/PcxWriter.h"
 
 #include <sstream>
@@ -51,6 +52,21 @@ std::string texturePageData()
 }
 // --- end of the viewer's data ---
 
+// --- The game's own formats for the viewer: a real map with its tileset's tile page, from the
+// game's GPL data (see scripts/make-demo-map.py), and body stats in the game's JSON form whose
+// models name an entry of the archive. ---
+std::string demoBodyStats()
+{
+    return R"({
+    "Body1REC": {"name": "Viper", "model": "icevan.pie", "hitpoints": 65, "weight": 300, "size": "LIGHT"},
+    "Body5REC": {"name": "Cobra", "model": "icevan.pie", "hitpoints": 130, "weight": 1000, "size": "MEDIUM"},
+    "Body11ABT": {"name": "Python", "model": "bodyhvy.pie", "hitpoints": 200, "weight": 2000, "size": "HEAVY",
+                  "designable": true}
+}
+)";
+}
+// --- end of the game's formats ---
+
 } // namespace
 
 std::string demoArchive()
@@ -93,6 +109,13 @@ std::string demoArchive()
                     file(kMisc, 0x1000000Au, "FEAT is not a tag in capitals"),
                 });
     writer.list(0x0A11CE37u); // an empty resource list: $A11CE37
+    writer.list(
+        named("stats.wrf"),
+        {
+            file(kMisc, 0x20000001u, std::string(kDemoGameMap, kDemoGameMapSize)), // named by its tag
+            file(typed("TERTILES"), named("tertilesc2hw"), std::string(kDemoTilePage, kDemoTilePageSize)),
+            file(typed("SBODY"), named("body.json"), demoBodyStats()),
+        });
     return writer.build();
 }
 
@@ -119,6 +142,9 @@ std::string demoFilesTxt()
         {"page-80-water-1.png", "TEXPAGE", "texpages"},
         {"brief1a.txt", "SMSG", "messages"},
         {"cam1.wrf", "WRF", "wrf"},
+        {"stats.wrf", "WRF", "wrf"},
+        {"tertilesc2hw", "TERTILES", "texpages"},
+        {"body.json", "SBODY", "stats"},
     };
     std::ostringstream text;
     for (const auto& line : lines)
