@@ -15,6 +15,8 @@ enum class ContentKind
     Text,  // mostly printable bytes, read as Latin-1
     Image, // something an image reader decodes
     Hex,   // anything: offset, bytes and a Latin-1 column
+    Map,   // a map file the map reader takes, as a picture
+    Table, // stats the stats reader takes, as a table
 };
 
 // The forms one entry allows, and the one to show first.
@@ -24,6 +26,8 @@ struct ContentForms
     bool text = false;
     bool image = false;
     bool hex = true; // every entry can be shown as bytes
+    bool map = false;
+    bool table = false;
 
     bool allows(ContentKind kind) const
     {
@@ -34,6 +38,10 @@ struct ContentForms
             return image;
         case ContentKind::Hex:
             return hex;
+        case ContentKind::Map:
+            return map;
+        case ContentKind::Table:
+            return table;
         }
         return false;
     }

@@ -29,6 +29,7 @@ namespace tallowmere {
 
 class FileListCommands;
 class FileListDrag;
+class FileListOpen;
 class FileListSorter;
 class Files_txt_Gen;
 class QuickFilter;
@@ -141,6 +142,8 @@ private:
     void restoreCheckMark(QAction* action, const QString& key, const QString& fallback);
     void previewLine(const QTreeWidgetItem* line);
     void stepPreview(int delta);
+    // Moves the current line to the entry in `row` (a link the viewer followed).
+    void goToEntry(int row);
 
     Prompter& m_prompter;
     Settings& m_settings;
@@ -160,6 +163,7 @@ private:
     QuickFilter* m_quickFilter = nullptr;
     FileListCommands* m_listCommands = nullptr;
     FileListDrag* m_drag = nullptr;
+    FileListOpen* m_open = nullptr;
     bool m_typing = false; // the quick filter's refill: no progress to show
 
     QWidget* client = nullptr;

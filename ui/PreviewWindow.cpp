@@ -2,8 +2,11 @@
 
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveLoader.h"
+#include "archive/EntryLookup.h"
 #include "imageformats/ImageFormats.h"
 #include "ui/HexView.h"
+#include "ui/MapView.h"
+#include "ui/StatsTableView.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -48,6 +51,10 @@ QString formCaption(ContentKind kind)
         return PreviewWindow::tr("Image");
     case ContentKind::Hex:
         return PreviewWindow::tr("Hex");
+    case ContentKind::Map:
+        return PreviewWindow::tr("Map");
+    case ContentKind::Table:
+        return PreviewWindow::tr("Table");
     }
     return {};
 }
@@ -137,6 +144,12 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     hexView = new HexView(this);
     hexView->setObjectName(QStringLiteral("hexView"));
 
+    mapView = new MapView(this);
+    mapView->setObjectName(QStringLiteral("mapView"));
+    tableView = new StatsTableView(this);
+    tableView->setObjectName(QStringLiteral("tableView"));
+    connect(tableView, &StatsTableView::entryRequested, this, &PreviewWindow::entryRequested);
+
     messageLabel = new QLabel(this);
     messageLabel->setObjectName(QStringLiteral("message"));
     messageLabel->setAlignment(Qt::AlignCenter);
@@ -144,7 +157,8 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 
     pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
-    for (QWidget* page : std::initializer_list<QWidget*>{textView, imageView, hexView, messageLabel})
+    for (QWidget* page :
+         std::initializer_list<QWidget*>{textView, imageView, hexView, mapView, tableView, messageLabel})
         pages->addWidget(page);
 
     note = new QLabel(this);
@@ -186,9 +200,15 @@ void PreviewWindow::release()
     m_image = QImage();
     m_imageFormat.clear();
     m_forms = ContentForms();
+    m_map = GameMap();
+    m_tilePage = MapTilePage();
+    m_table = StatsTable();
+    m_index.reset();
     textView->clear();
     imageLabel->clear();
     hexView->clear();
+    mapView->clear();
+    tableView->clear();
 }
 
 void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
@@ -244,6 +264,7 @@ void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
 
     m_forms = contentForms(std::string_view(sample.constData(), static_cast<std::size_t>(sample.size())),
                            !m_image.isNull());
+    readGameFormats(archive);
     fillFormBox();
     showForm(m_formChosen && m_forms.allows(m_chosenForm) ? m_chosenForm : m_forms.preferred);
 }
@@ -252,7 +273,8 @@ void PreviewWindow::fillFormBox()
 {
     m_filling = true;
     formBox->clear();
-    for (const ContentKind kind : {ContentKind::Text, ContentKind::Image, ContentKind::Hex}) {
+    for (const ContentKind kind :
+         {ContentKind::Map, ContentKind::Table, ContentKind::Text, ContentKind::Image, ContentKind::Hex}) {
         if (m_forms.allows(kind))
             formBox->addItem(formCaption(kind), static_cast<int>(kind));
     }
@@ -287,6 +309,12 @@ void PreviewWindow::showForm(ContentKind kind)
         break;
     case ContentKind::Hex:
         showHex();
+        break;
+    case ContentKind::Map:
+        showMap();
+        break;
+    case ContentKind::Table:
+        showTable();
         break;
     }
 }
@@ -374,6 +402,51 @@ void PreviewWindow::showHex()
     }
     note->setText(sizeText(m_size));
     pages->setCurrentWidget(hexView);
+}
+
+void PreviewWindow::readGameFormats(const LoadedArchive& archive)
+{
+    // Only data read whole is read as a map or a table; both are far smaller in the game.
+    if (m_size > kWholeLimit)
+        return;
+    const std::string_view bytes(m_data.constData(), static_cast<std::size_t>(m_data.size()));
+    if (looksLikeGameMap(bytes)) {
+        GameMapResult read = readGameMap(bytes);
+        if (read.ok) {
+            m_map = std::move(read.map);
+            m_tilePage = findMapTilePage(archive);
+            m_forms.map = true;
+            m_forms.preferred = ContentKind::Map;
+        }
+        return;
+    }
+    if (!m_forms.text)
+        return;
+    StatsTableResult read = readStatsTable(m_data);
+    if (read.ok) {
+        m_table = std::move(read.table);
+        m_index = std::make_shared<EntryIndex>(archive.entries);
+        m_forms.table = true;
+        m_forms.preferred = ContentKind::Table;
+    }
+}
+
+void PreviewWindow::showMap()
+{
+    mapView->showMap(m_map, m_tilePage);
+    note->setText(sizeText(m_size));
+    pages->setCurrentWidget(mapView);
+}
+
+void PreviewWindow::showTable()
+{
+    const std::shared_ptr<const EntryIndex> index = m_index;
+    tableView->showTable(
+        m_table,
+        [index](const QString& text) { return index ? index->rowNamed(text.toLatin1().toStdString()) : -1; },
+        m_row);
+    note->setText(sizeText(m_size));
+    pages->setCurrentWidget(tableView);
 }
 
 QByteArray PreviewWindow::readData(std::uint64_t offset, std::uint64_t length) const

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "archive/ContentKind.h"
+#include "formats/GameMap.h"
+#include "formats/StatsTable.h"
+#include "render/MapTilePage.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -19,7 +22,10 @@ class QToolButton;
 namespace tallowmere {
 
 class ByteSource;
+class EntryIndex;
 class HexView;
+class MapView;
+class StatsTableView;
 struct LoadedArchive;
 
 // The viewer of one entry's data, as text, as a picture or as bytes, whichever the data allows.
@@ -56,6 +62,8 @@ public:
 
 signals:
     void stepRequested(int delta);
+    // The user followed a link of the table to the entry in row `row`.
+    void entryRequested(int row);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,6 +77,10 @@ private:
     void showText();
     void showImage();
     void showHex();
+    // The game's own formats: what the entry's data reads as, and its views.
+    void readGameFormats(const LoadedArchive& archive);
+    void showMap();
+    void showTable();
     QByteArray readData(std::uint64_t offset, std::uint64_t length) const;
 
     int m_row = -1;
@@ -84,6 +96,10 @@ private:
     bool m_formChosen = false;
     ContentKind m_chosenForm = ContentKind::Hex;
     bool m_filling = false;
+    GameMap m_map;
+    MapTilePage m_tilePage;
+    StatsTable m_table;
+    std::shared_ptr<const EntryIndex> m_index; // the archive's entries by name, for the table's links
 
     QComboBox* formBox = nullptr;
     QToolButton* previousEntry = nullptr;
@@ -93,6 +109,8 @@ private:
     QScrollArea* imageView = nullptr;
     QLabel* imageLabel = nullptr;
     HexView* hexView = nullptr;
+    MapView* mapView = nullptr;
+    StatsTableView* tableView = nullptr;
     QLabel* messageLabel = nullptr;
     QLabel* note = nullptr;
 };

@@ -127,3 +127,39 @@ TEST(MapPicture, TileSideFitsThePicture)
     EXPECT_EQ(mapPicture(small, 5).size(), QSize(15, 10));
     EXPECT_EQ(mapPicture(small, 500).size(), QSize(3 * kMostMapTileSide, 2 * kMostMapTileSide));
 }
+
+// The demo archive's real map, as the viewer and the CLI draw it.
+TEST(MapPicture, TheDemoMapFromItsArchive)
+{
+    auto source = std::make_shared<MemorySource>(tallowmere::testing::demoArchive());
+    const LoadOutcome loaded = loadArchive(source, "demo.wdg", Catalogues(), {});
+    ASSERT_EQ(loaded.status, LoadStatus::Loaded) << loaded.error;
+    const LoadedArchive& archive = *loaded.archive;
+    ASSERT_EQ(archive.entries[22].name, "Game.map");
+
+    const MapEntryPicture drawn = mapEntryPicture(archive, 22);
+    ASSERT_TRUE(drawn.isMap);
+    ASSERT_EQ(drawn.picture.size(), QSize(512, 512)) << drawn.error;
+    // The top left tile is tile 8 of the page as it lies there, at full height: full brightness.
+    const GameMapResult read =
+        readGameMap(std::string(tallowmere::testing::kDemoGameMap, tallowmere::testing::kDemoGameMapSize));
+    ASSERT_TRUE(read.ok);
+    ASSERT_EQ(read.map.at(0, 0).texture, 0x0008);
+    ASSERT_EQ(read.map.at(0, 0).height, 255);
+    const QImage page =
+        QImage::fromData(QByteArray(tallowmere::testing::kDemoTilePage,
+                                    static_cast<qsizetype>(tallowmere::testing::kDemoTilePageSize)))
+            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(page.width(), kTilePageColumns * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_TRUE(near(drawn.picture.pixel(x, y), page.pixel(x, 8 + y))) << x << ", " << y;
+
+    const MapEntryPicture fake = mapEntryPicture(archive, 10); // "map " and 28 bytes
+    EXPECT_TRUE(fake.isMap);
+    EXPECT_TRUE(fake.picture.isNull());
+    EXPECT_NE(fake.error.find("could not be read at offset"), std::string::npos) << fake.error;
+    const MapEntryPicture model = mapEntryPicture(archive, 0);
+    EXPECT_FALSE(model.isMap);
+    EXPECT_TRUE(model.picture.isNull());
+}

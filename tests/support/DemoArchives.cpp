@@ -53,8 +53,8 @@ std::string texturePageData()
 // --- end of the viewer's data ---
 
 // --- The game's own formats for the viewer: a real map with its tileset's tile page, from the
-// game's GPL data (see scripts/make-demo-map.py), and body stats in the game's JSON form whose
-// models name an entry of the archive. ---
+// game's own data (Debian's warzone2100-data 4.3.3, GPL-2+; scripts/make-demo-map.py writes them),
+// and body stats in the game's JSON form whose models name an entry of the archive. ---
 std::string demoBodyStats()
 {
     return R"({
