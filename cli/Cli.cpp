@@ -24,6 +24,8 @@ constexpr char kUsageText[] =
     "  tallowmere-cli gen     LISTING OUTPUT\n"
     "  tallowmere-cli hash    [--type] TEXT...\n"
     "  tallowmere-cli catalogue [--types] [--output FILE] [--force] SOURCE...\n"
+    "  tallowmere-cli render  [--size WxH] [--yaw DEG] [--pitch DEG] [--level N] ARCHIVE ROW OUTPUT.png\n"
+    "  tallowmere-cli convert ARCHIVE ROW OUTPUT\n"
     "\n"
     "Common options:\n"
     "  --catalogues DIR  folder holding Files.txt and Types.txt (default: the program's folder)\n"
@@ -44,6 +46,11 @@ constexpr char kUsageText[] =
     "with --types Types.txt lines, to standard output or FILE (replaced only once complete).\n"
     "It fails when lines would lie past the catalogue's searchable rows (5000 names, 50 types)\n"
     "unless --force is given.\n"
+    "\n"
+    "render draws a model to a PNG picture as the viewer does (--size 480x360, --yaw 30 and\n"
+    "--pitch 25 degrees, all levels or --level N). convert writes a model as Wavefront OBJ\n"
+    "(OUTPUT ending in .obj, with an .mtl and its texture page as .png beside it) or a picture\n"
+    "as PNG (OUTPUT ending in .png).\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
@@ -77,6 +84,8 @@ const std::vector<CommandInfo>& commands()
         {"gen", 2, {}, {}, genCommand},
         {"hash", kOneOrMore, {"--type"}, {}, hashCommand},
         {"catalogue", kOneOrMore, {"--types", "--force"}, {"--output"}, catalogueCommand},
+        {"render", 3, {"--force"}, {"--catalogues", "--size", "--yaw", "--pitch", "--level"}, renderCommand},
+        {"convert", 3, {"--force"}, {"--catalogues"}, convertCommand},
     };
     return table;
 }

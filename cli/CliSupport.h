@@ -54,5 +54,9 @@ int extractCommand(const Invocation& call);
 int genCommand(const Invocation& call);
 int hashCommand(const Invocation& call);
 int catalogueCommand(const Invocation& call);
+// Drawing and converting the game's assets (cli/PictureCommands.cpp); each command's help text
+// is beside it there.
+int renderCommand(const Invocation& call);
+int convertCommand(const Invocation& call);
 
 } // namespace tallowmere::cli

@@ -46,9 +46,10 @@ TEST_F(CliExtract, AllListedFilesWithAndWithoutSubFolders)
     CliResult r = runCli({"extract", demo, dest});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "no progress line when standard error is no terminal";
-    EXPECT_EQ(r.out, "19 of 19 files written to " + dest + "\n");
+    EXPECT_EQ(r.out, "24 of 24 files written to " + dest + "\n");
     const std::set<std::string> flat = tree(dest);
-    EXPECT_EQ(flat.size(), 18u) << "the Feat.bjo of Map1 and Map2 share a name: the later one replaces";
+    EXPECT_EQ(flat.size(), 22u) << "the Feat.bjo and the Game.map of Map1 and Map2 share names: the later "
+                                   "ones replace";
     EXPECT_TRUE(flat.count("icevan.pie"));
     EXPECT_EQ(readFile(dest + "/Feat.bjo"), "feat" + std::string(28, '\x08'));
     EXPECT_FALSE(flat.count("$7E57A11")) << "pass-through";
@@ -63,7 +64,7 @@ TEST_F(CliExtract, AllListedFilesWithAndWithoutSubFolders)
     EXPECT_TRUE(nested.count("components/bodies/icevan.pie"));
     EXPECT_TRUE(nested.count("audio/sfx/explons/lrgexpl.ogg"));
     EXPECT_FALSE(nested.count("Map1/Game.map")) << "map files filtered out";
-    EXPECT_EQ(nested.size(), 10u);
+    EXPECT_EQ(nested.size(), 14u);
 }
 
 TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
@@ -145,9 +146,9 @@ TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
         const char* summary;
     };
     const Case cases[] = {
-        {{}, true, "Skipping this file (--on-error skip).", "18 of 19 files written to "},
-        {{"--on-error", "skip"}, true, "Skipping this file (--on-error skip).", "18 of 19 files written to "},
-        {{"--on-error", "abort"}, false, "Stopping (--on-error abort).", "0 of 19 files written to "},
+        {{}, true, "Skipping this file (--on-error skip).", "23 of 24 files written to "},
+        {{"--on-error", "skip"}, true, "Skipping this file (--on-error skip).", "23 of 24 files written to "},
+        {{"--on-error", "abort"}, false, "Stopping (--on-error abort).", "0 of 24 files written to "},
     };
     for (const Case& c : cases) {
         fs::remove_all(dest);
@@ -173,10 +174,10 @@ TEST_F(CliExtract, TruncatedArchiveFailsAndNamesTheFile)
     std::string bytes = tallowmere::testing::demoArchive();
     bytes.resize(bytes.size() - 5); // the last entry loses the end of its data
     const std::string cut = dir.write("cut.wdg", bytes);
-    const CliResult r = runCli({"extract", "--rows", "21", cut, dest});
+    const CliResult r = runCli({"extract", "--rows", "26", cut, dest});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Couldn't read the file " + dest +
-                         "/$1000000A from the archive: the archive ends before the entry's data does."),
+                         "/body.json from the archive: the archive ends before the entry's data does."),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(tree(dest).empty());
@@ -206,7 +207,7 @@ TEST_F(CliExtract, ProgressLineOnlyOnATerminal)
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("\rExtracting: 100%"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.back(), '\r') << "the line is cleared at the end";
-    EXPECT_EQ(r.out, "19 of 19 files written to " + dest + "\n");
+    EXPECT_EQ(r.out, "24 of 24 files written to " + dest + "\n");
 }
 
 TEST_F(CliExtract, ProblemsAreWordedForTheCommandLine)

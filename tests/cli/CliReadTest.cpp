@@ -68,9 +68,9 @@ TEST_F(CliRead, Header)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
-              "\"(1) warzone\"],\"wrf\":[\"basic.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\"],"
-              "\"entryCount\":22,\"named\":16}\n")
-        << "named: 7 by the catalogue, 9 by a content tag (the .gam ones too)";
+              "\"(1) warzone\"],\"wrf\":[\"basic.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\","
+              "\"$A11CE38 (2)\",\"stats.wrf (3)\"],\"entryCount\":27,\"named\":20}\n")
+        << "named: 10 by the catalogue, 10 by a content tag (the .gam ones too)";
     r = runCli({"header", demo4});
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Internal name: warzone\n"), std::string::npos);
@@ -81,7 +81,7 @@ TEST_F(CliRead, Header)
     empty.write("Files.txt", "");
     r = runCli({"header", "--catalogues", empty.path(), demo});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Entries:       22\nNamed:         9 of 22\n"), std::string::npos)
+    EXPECT_NE(r.out.find("Entries:       27\nNamed:         10 of 27\n"), std::string::npos)
         << "without catalogue names only the tagged entries are named\n"
         << r.out;
 }
@@ -102,7 +102,7 @@ TEST_F(CliRead, EntryAndCat)
     EXPECT_NE(r.err.find("pass-through"), std::string::npos);
     EXPECT_EQ(r.out, "");
 
-    for (const char* bad : {"22", "-1", "x", "3x"}) {
+    for (const char* bad : {"27", "-1", "x", "3x"}) {
         r = runCli({"entry", demo, bad});
         EXPECT_EQ(r.status, 1) << bad;
         EXPECT_NE(r.err.find("No entry at row"), std::string::npos) << bad;

@@ -1,5 +1,10 @@
 #include "render/MapPicture.h"
+#include "archive/ArchiveLoader.h"
+#include "archive/ByteSource.h"
 #include "formats/GameMap.h"
+#include "render/EntryPicture.h"
+#include "tests/support/DemoArchives.h"
+#include "tests/support/DemoMapData.h"
 #include "tests/support/MapWriter.h"
 
 #include <gtest/gtest.h>
@@ -135,11 +140,11 @@ TEST(MapPicture, TheDemoMapFromItsArchive)
     const LoadOutcome loaded = loadArchive(source, "demo.wdg", Catalogues(), {});
     ASSERT_EQ(loaded.status, LoadStatus::Loaded) << loaded.error;
     const LoadedArchive& archive = *loaded.archive;
-    ASSERT_EQ(archive.entries[22].name, "Game.map");
+    ASSERT_EQ(archive.entries[24].name, "Game.map");
 
-    const MapEntryPicture drawn = mapEntryPicture(archive, 22);
-    ASSERT_TRUE(drawn.isMap);
-    ASSERT_EQ(drawn.picture.size(), QSize(512, 512)) << drawn.error;
+    const EntryPicture drawn = renderEntryPicture(archive, 24, ModelView());
+    ASSERT_EQ(drawn.image.size(), QSize(512, 512)) << drawn.error;
+    EXPECT_TRUE(drawn.note.empty()) << drawn.note;
     // The top left tile is tile 8 of the page as it lies there, at full height: full brightness.
     const GameMapResult read =
         readGameMap(std::string(tallowmere::testing::kDemoGameMap, tallowmere::testing::kDemoGameMapSize));
@@ -153,13 +158,16 @@ TEST(MapPicture, TheDemoMapFromItsArchive)
     ASSERT_EQ(page.width(), kTilePageColumns * 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            ASSERT_TRUE(near(drawn.picture.pixel(x, y), page.pixel(x, 8 + y))) << x << ", " << y;
+            ASSERT_TRUE(near(drawn.image.pixel(x, y), page.pixel(x, 8 + y))) << x << ", " << y;
 
-    const MapEntryPicture fake = mapEntryPicture(archive, 10); // "map " and 28 bytes
-    EXPECT_TRUE(fake.isMap);
-    EXPECT_TRUE(fake.picture.isNull());
-    EXPECT_NE(fake.error.find("could not be read at offset"), std::string::npos) << fake.error;
-    const MapEntryPicture model = mapEntryPicture(archive, 0);
-    EXPECT_FALSE(model.isMap);
-    EXPECT_TRUE(model.picture.isNull());
+    // A size asked for: the map fits its longer side in whole pixels a tile.
+    ModelView sized;
+    sized.size = QSize(200, 100);
+    EXPECT_EQ(renderEntryPicture(archive, 24, sized).image.size(), QSize(192, 192));
+
+    const EntryPicture fake = renderEntryPicture(archive, 12, ModelView()); // "map " and 28 bytes
+    EXPECT_TRUE(fake.image.isNull());
+    EXPECT_EQ(fake.error,
+              "Row 12 is not a readable map: the map's size 50529027 x 50529027 is not one of 1 to "
+              "4096 tiles a side (at offset 8).");
 }

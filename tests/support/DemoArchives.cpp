@@ -5,7 +5,9 @@
 #include "tests/support/DemoMapData.h"
 #include "tests/support/PcxWriter.h"
 
+#include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace tallowmere::testing {
 namespace {
@@ -51,6 +53,19 @@ std::string texturePageData()
     return pcxTexture(64);
 }
 // --- end of the viewer's data ---
+
+// The game's own files in tests/support/demo (GPL-2+, from Debian's warzone2100-data; the README
+// there names their source), copied unchanged.
+std::string demoFile(const char* name)
+{
+    const std::string path = std::string(TALLOWMERE_DEMO_DATA_DIR) + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in || bytes.str().empty())
+        throw std::runtime_error("cannot read the demo file " + path);
+    return bytes.str();
+}
 
 // --- The game's own formats for the viewer: a real map with its tileset's tile page, from the
 // game's own data (Debian's warzone2100-data 4.3.3, GPL-2+; scripts/make-demo-map.py writes them),
@@ -109,6 +124,12 @@ std::string demoArchive()
                     file(kMisc, 0x1000000Au, "FEAT is not a tag in capitals"),
                 });
     writer.list(0x0A11CE37u); // an empty resource list: $A11CE37
+    // The game's own model and its texture page, found by the hash of the name the model gives.
+    writer.list(0x0A11CE38u, // not in the catalogue: $A11CE38.wrf
+                {
+                    file(typed("IMD"), named("scavTruck.pie"), demoFile("scavTruck.pie"), 2),
+                    file(typed("TEXPAGE"), named("page-2-crane.png"), demoFile("page-2-crane.png"), 0, 2),
+                });
     writer.list(
         named("stats.wrf"),
         {
@@ -142,6 +163,7 @@ std::string demoFilesTxt()
         {"page-80-water-1.png", "TEXPAGE", "texpages"},
         {"brief1a.txt", "SMSG", "messages"},
         {"cam1.wrf", "WRF", "wrf"},
+        {"scavTruck.pie", "IMD", "components\\bodies"},
         {"stats.wrf", "WRF", "wrf"},
         {"tertilesc2hw", "TERTILES", "texpages"},
         {"body.json", "SBODY", "stats"},
@@ -155,10 +177,8 @@ std::string demoFilesTxt()
 std::string demoTypesTxt()
 {
     static const char* const lines[][2] = {
-        {"IMD", "pie"},
-        {"WAV", "ogg"},
-        {"TEXPAGE", "png"},
-        {"JAVASCRIPT", "js"},
+        {"IMD", "pie"},       {"WAV", "ogg"},   {"TEXPAGE", "png"},
+        {"JAVASCRIPT", "js"}, {"TERTILES", ""}, {"SBODY", "json"},
     };
     std::ostringstream text;
     for (const auto& line : lines)

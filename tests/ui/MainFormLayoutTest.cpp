@@ -1,6 +1,7 @@
 // The window's shell: layout and resizing, menus, toolbar, tabs and the list's columns.
 
 #include "tests/ui/support/MainFormFixture.h"
+#include "ui/FileListSorter.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -272,7 +273,7 @@ TEST_F(Layout, FileListIsAReportWithSortableColumnsAndNoEditing)
     QString previous;
     for (int i = 0; i < view->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* line = view->topLevelItem(i);
-        EXPECT_LE(previous.compare(line->text(0), Qt::CaseInsensitive), 0);
+        EXPECT_LE(naturalCompare(previous, line->text(0)), 0); // as people read them: "$1C" before "$10"
         previous = line->text(0);
         // Sorted lines keep their keys: each still names its own row.
         const int row = rowFromKey(line->data(0, Qt::UserRole).toString().toStdString());

@@ -99,8 +99,8 @@ TEST_F(Preview, DoubleClickOrEnterOpensTheViewerInTheFormTheDataAllows)
         {"item1", true, ContentKind::Table, "tableView", "Table Text Hex"}, // stats
         {"item4", false, ContentKind::Image, "imageView", "Image Hex"},     // PCX texture
         {"item3", true, ContentKind::Hex, "hexView", "Hex"},                // sound
-        {"item10", false, ContentKind::Hex, "hexView", "Hex"},              // map data the map reader refuses
-        {"item22", false, ContentKind::Map, "mapView", "Map Hex"},          // a real map
+        {"item10", false, ContentKind::Hex, "hexView", "Hex"},              // map data
+        {"item24", true, ContentKind::Map, "mapView", "Map Hex"},           // a real map
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -161,7 +161,7 @@ TEST_F(Preview, TheFormsShowTheData)
 
 TEST_F(Preview, AMapShowsItsTerrainWithItsSizeAndVersion)
 {
-    pressEnter(line("item22"));
+    pressEnter(line("item24"));
     ASSERT_EQ(viewer()->form(), ContentKind::Map);
     auto* map = viewer()->findChild<MapView*>(QStringLiteral("mapView"));
     // The demo's real map: 64 by 64 tiles at 8 pixels a tile, its tiles from the urban page.
@@ -194,7 +194,7 @@ TEST_F(Preview, AMapShowsItsTerrainWithItsSizeAndVersion)
 
 TEST_F(Preview, AStatsTableSortsByColumnAndFollowsLinksToEntries)
 {
-    pressEnter(line("item24")); // body.json
+    pressEnter(line("item26")); // body.json
     ASSERT_EQ(viewer()->form(), ContentKind::Table);
     auto* table = viewer()->findChild<QTableWidget*>(QStringLiteral("statsTable"));
     QStringList headers;
@@ -321,13 +321,13 @@ TEST_F(Preview, EntriesWithoutDataShowAMessage)
     bytes.resize(bytes.size() - 1);
     form->LoadArchive(write("cut.wdg", bytes));
     ASSERT_NE(form->archive(), nullptr);
-    pressEnter(line("item24"));
+    pressEnter(line("item26"));
     EXPECT_TRUE(viewer()->showsMessage());
     EXPECT_EQ(viewer()->message(),
               QStringLiteral(
                   "This entry's data lies beyond the end of the archive file, so there is nothing to show."));
     // The entry before it is whole.
-    pressEnter(line("item23"));
+    pressEnter(line("item25"));
     EXPECT_FALSE(viewer()->showsMessage());
 }
 

@@ -1,0 +1,279 @@
+// The commands that draw and convert the game's assets: render and convert. They need Qt Gui;
+// a build without it answers them with an error.
+#include "cli/CliSupport.h"
+
+#ifdef TALLOWMERE_CLI_PICTURES
+#include "formats/ObjExport.h"
+#include "formats/PieModel.h"
+#include "imageformats/ImageFormats.h"
+#include "render/EntryPicture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+
+#include <charconv>
+#include <cmath>
+#endif
+
+namespace tallowmere::cli {
+
+constexpr char kRenderHelp[] =
+    "Usage: tallowmere-cli render [--size WxH] [--yaw DEG] [--pitch DEG] [--level N] ARCHIVE ROW OUTPUT.png\n"
+    "\n"
+    "Draws the model at ROW of ARCHIVE to a PNG picture, as the viewer draws it: textured with\n"
+    "its texture page when the archive holds it, else in flat grey. A map (Game.map) is drawn as\n"
+    "the viewer's Map form draws it, from above, its tiles from the tileset's page when the\n"
+    "archive holds one; --size then sets the side the map fits (default 512), and --yaw, --pitch\n"
+    "and --level do not apply.\n"
+    "\n"
+    "Arguments:\n"
+    "  ARCHIVE      the WDG archive\n"
+    "  ROW          the entry's row, as list shows it\n"
+    "  OUTPUT.png   the picture to write (replaced only once complete)\n"
+    "\n"
+    "Options:\n"
+    "  --size WxH   the picture's size in pixels (default 480x360)\n"
+    "  --yaw DEG    turn the model about its vertical axis (default 30)\n"
+    "  --pitch DEG  look down onto the model (default 25)\n"
+    "  --level N    draw level N only, from 1 (default: all levels)\n"
+    "\n"
+    "Example:\n"
+    "  tallowmere-cli render --size 800x600 --yaw 90 demo.wdg 22 truck.png\n";
+
+constexpr char kConvertHelp[] =
+    "Usage: tallowmere-cli convert ARCHIVE ROW OUTPUT\n"
+    "\n"
+    "Converts the entry at ROW of ARCHIVE to a standard format chosen by OUTPUT's extension:\n"
+    "  .obj  a model as Wavefront OBJ, with an MTL file and its texture page as a PNG beside it\n"
+    "        (same name, .mtl and .png) when the archive holds the page\n"
+    "  .png  a picture (PCX, PNG or any other the viewer shows) as PNG\n"
+    "Every file is replaced only once complete.\n"
+    "\n"
+    "Arguments:\n"
+    "  ARCHIVE  the WDG archive\n"
+    "  ROW      the entry's row, as list shows it\n"
+    "  OUTPUT   the file to write, ending in .obj or .png\n"
+    "\n"
+    "Example:\n"
+    "  tallowmere-cli convert demo.wdg 22 truck.obj\n";
+
+#ifdef TALLOWMERE_CLI_PICTURES
+namespace {
+
+QString localPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// Writes `bytes` to `path` through a temporary beside it, renamed into place once complete. An
+// existing path that is not a regular file (a device, a pipe) is written into, never replaced.
+bool writeOutput(const Invocation& call, const std::string& path, const QByteArray& bytes)
+{
+    const QFileInfo info(localPath(path));
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        QFile target(localPath(path));
+        if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+            target.write(bytes) != bytes.size()) {
+            call.err << "Cannot write " << path << ": " << target.errorString().toStdString() << "\n";
+            return false;
+        }
+        return true;
+    }
+    QSaveFile file(localPath(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        call.err << "Cannot create " << path << ": " << file.errorString().toStdString() << "\n";
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        call.err << "Cannot write " << path << ": " << file.errorString().toStdString() << "\n";
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool encodePng(const QImage& image, QByteArray& png)
+{
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG");
+}
+
+bool writePng(const Invocation& call, const std::string& path, const QImage& image)
+{
+    QByteArray png;
+    if (!encodePng(image, png)) {
+        call.err << "Cannot encode the picture for " << path << ".\n";
+        return false;
+    }
+    return writeOutput(call, path, png);
+}
+
+template <typename Number>
+bool parseNumber(const std::string& text, Number& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+// Reads render's options; reports the first bad one and returns false.
+bool readView(const Invocation& call, ModelView& view)
+{
+    const auto value = [&call](const char* option) -> const std::string* {
+        const auto found = call.values.find(option);
+        return found == call.values.end() ? nullptr : &found->second;
+    };
+    if (const std::string* size = value("--size")) {
+        const std::size_t x = size->find('x');
+        int width = 0;
+        int height = 0;
+        if (x == std::string::npos || !parseNumber(size->substr(0, x), width) ||
+            !parseNumber(size->substr(x + 1), height) || width < 1 || height < 1 || width > 8192 ||
+            height > 8192) {
+            call.err << "tallowmere-cli: --size takes WIDTHxHEIGHT, each 1 to 8192, not '" << *size << "'\n";
+            return false;
+        }
+        view.size = QSize(width, height);
+    }
+    for (const auto& [option, angle] : {std::pair{"--yaw", &view.yaw}, std::pair{"--pitch", &view.pitch}}) {
+        if (const std::string* text = value(option)) {
+            double degrees = 0;
+            if (!parseNumber(*text, degrees) || !std::isfinite(degrees) || std::fabs(degrees) > 100000) {
+                call.err << "tallowmere-cli: " << option << " takes degrees, not '" << *text << "'\n";
+                return false;
+            }
+            *angle = static_cast<float>(degrees);
+        }
+    }
+    if (const std::string* text = value("--level")) {
+        int level = 0;
+        if (!parseNumber(*text, level) || level < 1) {
+            call.err << "tallowmere-cli: --level takes a level number from 1, not '" << *text << "'\n";
+            return false;
+        }
+        view.level = level - 1;
+    }
+    return true;
+}
+
+std::string lowerExtension(const std::string& path)
+{
+    return QFileInfo(localPath(path)).suffix().toLower().toStdString();
+}
+
+// OUTPUT with its extension replaced: "truck.obj" -> "truck.mtl".
+std::string sibling(const std::string& path, const char* extension)
+{
+    const std::size_t dot = path.rfind('.');
+    return path.substr(0, dot) + "." + extension;
+}
+
+std::string fileName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int convertModel(const Invocation& call, const LoadedArchive& archive, int row, const std::string& data)
+{
+    const PieReadResult read = readPieModel(data);
+    if (!read.ok) {
+        call.err << "Row " << row << " is not a model: " << read.error << ".\n";
+        return kFailure;
+    }
+    const std::string& output = call.positionals[2];
+    const TexturePage page = findTexturePage(archive, read.model.texture);
+    std::string materialFile;
+    if (page.image.isNull()) {
+        call.err << missingTextureNote(read.model.texture) << " No material is written.\n";
+    } else {
+        const std::string texturePath = sibling(output, "png");
+        const std::string materialPath = sibling(output, "mtl");
+        if (!writePng(call, texturePath, page.image) ||
+            !writeOutput(call, materialPath, QByteArray::fromStdString(modelMaterial(fileName(texturePath)))))
+            return kFailure;
+        materialFile = fileName(materialPath);
+    }
+    const std::string obj = modelToObj(read.model, materialFile,
+                                       archive.entries[row].name + " (row " + std::to_string(row) + ")");
+    return writeOutput(call, output, QByteArray::fromStdString(obj)) ? kSuccess : kFailure;
+}
+
+} // namespace
+
+int renderCommand(const Invocation& call)
+{
+    ModelView view;
+    if (!readView(call, view))
+        return kUsage;
+    const auto archive = openArchive(call);
+    if (!archive)
+        return kFailure;
+    const int row = parseRow(call, call.positionals[1], archive->entries);
+    if (row < 0)
+        return kFailure;
+    const EntryPicture picture = renderEntryPicture(*archive, row, view);
+    if (picture.image.isNull()) {
+        call.err << picture.error << "\n";
+        return kFailure;
+    }
+    if (!picture.note.empty())
+        call.err << picture.note << "\n";
+    return writePng(call, call.positionals[2], picture.image) ? kSuccess : kFailure;
+}
+
+int convertCommand(const Invocation& call)
+{
+    const std::string extension = lowerExtension(call.positionals[2]);
+    if (extension != "obj" && extension != "png") {
+        call.err << "tallowmere-cli: convert writes a model to .obj or a picture to .png; OUTPUT ends in '."
+                 << extension << "'\n";
+        return kUsage;
+    }
+    const auto archive = openArchive(call);
+    if (!archive)
+        return kFailure;
+    const int row = parseRow(call, call.positionals[1], archive->entries);
+    if (row < 0)
+        return kFailure;
+    std::string error;
+    const std::string data = readEntryData(*archive, row, error);
+    if (!error.empty()) {
+        call.err << error << "\n";
+        return kFailure;
+    }
+    if (extension == "obj")
+        return convertModel(call, *archive, row, data);
+
+    registerImageFormats();
+    const QImage image =
+        QImage::fromData(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())));
+    if (image.isNull()) {
+        call.err << "Row " << row << " is not a picture this program reads.\n";
+        return kFailure;
+    }
+    return writePng(call, call.positionals[2], image) ? kSuccess : kFailure;
+}
+
+#else
+
+int renderCommand(const Invocation& call)
+{
+    call.err << "tallowmere-cli: this build has no Qt Gui, so it cannot draw pictures.\n";
+    return kFailure;
+}
+
+int convertCommand(const Invocation& call)
+{
+    call.err << "tallowmere-cli: this build has no Qt Gui, so it cannot convert entries.\n";
+    return kFailure;
+}
+
+#endif
+
+} // namespace tallowmere::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "formats/PieModel.h"
+
+#include <QImage>
+#include <QSize>
+
+namespace tallowmere {
+
+// How a model is looked at. At yaw 0 and pitch 0 the model's X axis points right, Y up and Z
+// away from the viewer; yaw turns the model about its vertical axis, pitch tilts the view down
+// onto it.
+struct ModelView
+{
+    static constexpr int kAllLevels = -1;
+    static constexpr int kTeamFrames = 8;
+
+    QSize size{480, 360};
+    float yaw = 30;         // degrees
+    float pitch = 25;       // degrees
+    float zoom = 1;         // 1: the model's bounding sphere fills most of the picture
+    int level = kAllLevels; // a level's index from 0, or all of them
+    int teamFrame = 0;      // which frame of an animated (team colour) polygon, 0..7
+    bool wireframe = false; // polygon edges only, no faces
+    bool connectors = false;
+};
+
+inline constexpr QRgb kModelBackground = 0xff30343a;
+inline constexpr QRgb kModelFlatGrey = 0xffa0a0a0;
+
+// Draws `model` as `view` says: textured with `texture`, or flat grey where it is null, lit from
+// the viewer's upper left, both faces of every polygon. The picture is `view.size`.
+QImage renderModel(const PieModel& model, const QImage& texture, const ModelView& view);
+
+// The bounding sphere's radius of the levels `view` shows, in model units; 0 for no points.
+float modelRadius(const PieModel& model, int level);
+
+} // namespace tallowmere
