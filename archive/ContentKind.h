@@ -17,6 +17,7 @@ enum class ContentKind
     Hex,   // anything: offset, bytes and a Latin-1 column
     Map,   // a map file the map reader takes, as a picture
     Table, // stats the stats reader takes, as a table
+    Model, // a 3D model of the game, drawn
 };
 
 // The forms one entry allows, and the one to show first.
@@ -25,9 +26,10 @@ struct ContentForms
     ContentKind preferred = ContentKind::Hex;
     bool text = false;
     bool image = false;
-    bool hex = true; // every entry can be shown as bytes
-    bool map = false;
-    bool table = false;
+    bool hex = true;    // every entry can be shown as bytes
+    bool model = false; // set by the viewer for data that reads as a model
+    bool map = false;   // set by the viewer for data that reads as a map
+    bool table = false; // set by the viewer for data that reads as stats
 
     bool allows(ContentKind kind) const
     {
@@ -42,6 +44,8 @@ struct ContentForms
             return map;
         case ContentKind::Table:
             return table;
+        case ContentKind::Model:
+            return model;
         }
         return false;
     }

@@ -122,7 +122,7 @@ bool parseNumber(const std::string& text, Number& value)
 }
 
 // Reads render's options; reports the first bad one and returns false.
-bool readView(const Invocation& call, ModelView& view)
+bool readView(const Invocation& call, ModelRenderOptions& view)
 {
     const auto value = [&call](const char* option) -> const std::string* {
         const auto found = call.values.find(option);
@@ -208,7 +208,7 @@ int convertModel(const Invocation& call, const LoadedArchive& archive, int row, 
 
 int renderCommand(const Invocation& call)
 {
-    ModelView view;
+    ModelRenderOptions view;
     if (!readView(call, view))
         return kUsage;
     const auto archive = openArchive(call);

@@ -1,7 +1,9 @@
 #include "formats/PieModel.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -88,6 +90,7 @@ private:
     PiePolygon polygon(std::size_t pointCount);
     void skipNumberLines();
     bool startsWithNumber() const;
+    bool startsWithHex() const;
     PieLevel& currentLevel(const char* keyword);
 
     std::string_view m_bytes;
@@ -122,6 +125,15 @@ bool PieReader::startsWithNumber() const
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
+// A polygon line starts with its flags in hex, which may begin with a letter ("a00").
+bool PieReader::startsWithHex() const
+{
+    for (const char c : m_words.front().text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
 std::size_t PieReader::count(std::size_t limit)
 {
     if (m_words.size() < 2)
@@ -136,7 +148,8 @@ std::size_t PieReader::count(std::size_t limit)
 
 void PieReader::dataLine(const char* keyword, std::size_t index, std::size_t total, int keywordLine)
 {
-    if (!nextLine() || !startsWithNumber()) {
+    const bool hexFirst = std::string_view(keyword) == "POLYGONS";
+    if (!nextLine() || !(hexFirst ? startsWithHex() || startsWithNumber() : startsWithNumber())) {
         if (!m_words.empty())
             m_pending = true;
         throw Failure{keywordLine, std::string(keyword) + " " + std::to_string(total) + " is followed by " +
@@ -270,7 +283,7 @@ PieModel PieReader::read()
                 std::string(m_line.substr(m_words[2].begin, m_words[last].end - m_words[2].begin));
             haveTexture = true;
         } else if (keyword == "LEVELS") {
-            levelCount = count(linesLeft());
+            levelCount = count(std::numeric_limits<std::size_t>::max()); // nothing is allocated for it
             levelsLine = m_lineNumber;
         } else if (keyword == "LEVEL") {
             if (!levelCount)

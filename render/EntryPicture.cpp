@@ -83,7 +83,8 @@ std::string missingTextureNote(const std::string& name)
     return "The texture page \"" + name + "\" is not in this archive: the model is drawn in flat grey.";
 }
 
-EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& model, const ModelView& view)
+EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& model,
+                                const ModelRenderOptions& view)
 {
     EntryPicture picture;
     const TexturePage page = findTexturePage(archive, model.texture);
@@ -93,11 +94,12 @@ EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& mo
     return picture;
 }
 
-EntryPicture renderMapPicture(const LoadedArchive& archive, const GameMap& map, const ModelView& view)
+EntryPicture renderMapPicture(const LoadedArchive& archive, const GameMap& map,
+                              const ModelRenderOptions& view)
 {
     // The viewer's picture unless a size is asked for: then its longer side is the one the map fits.
-    const int side =
-        view.size == ModelView().size ? kMapPictureSide : std::max(view.size.width(), view.size.height());
+    const int side = view.size == ModelRenderOptions().size ? kMapPictureSide
+                                                            : std::max(view.size.width(), view.size.height());
     const MapTilePage page = findMapTilePage(archive);
     EntryPicture picture;
     if (page.image.isNull())
@@ -106,7 +108,7 @@ EntryPicture renderMapPicture(const LoadedArchive& archive, const GameMap& map, 
     return picture;
 }
 
-EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const ModelView& view)
+EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const ModelRenderOptions& view)
 {
     EntryPicture picture;
     const std::string data = readEntryData(archive, row, picture.error);

@@ -41,16 +41,18 @@ struct EntryPicture
 // Draws row `row` of `archive`: a model (with its texture page from the same archive), or a map
 // (with its tileset's tile page from the same archive). Every kind
 // of entry the renderer can draw has its branch here, so the window and the CLI draw alike.
-EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const ModelView& view);
+EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const ModelRenderOptions& view);
 
 // The picture of an already read model, its texture looked up in `archive`.
-EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& model, const ModelView& view);
+EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& model,
+                                const ModelRenderOptions& view);
 
 // The picture of an already read map, as the viewer's "Map" form draws it: kMapPictureSide pixels
 // across its longer side for the default view's size, otherwise as near the longer side of
 // `view.size` as whole pixels a tile allow (1 to 16); its tiles from the first tileset page in
 // `archive`.
-EntryPicture renderMapPicture(const LoadedArchive& archive, const GameMap& map, const ModelView& view);
+EntryPicture renderMapPicture(const LoadedArchive& archive, const GameMap& map,
+                              const ModelRenderOptions& view);
 
 // The note shown when a model's texture page is not in the archive.
 std::string missingTextureNote(const std::string& name);

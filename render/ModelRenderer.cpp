@@ -36,7 +36,7 @@ float dot(Vec3 a, Vec3 b)
 
 bool shows(int level, std::size_t index)
 {
-    return level == ModelView::kAllLevels || static_cast<std::size_t>(level) == index;
+    return level == ModelRenderOptions::kAllLevels || static_cast<std::size_t>(level) == index;
 }
 
 struct Bounds
@@ -78,7 +78,7 @@ Bounds boundsOf(const PieModel& model, int level)
 class Camera
 {
 public:
-    Camera(const ModelView& view, const Bounds& bounds) : m_centre(bounds.centre)
+    Camera(const ModelRenderOptions& view, const Bounds& bounds) : m_centre(bounds.centre)
     {
         const float yaw = view.yaw * kPi / 180.0f;
         const float pitch = view.pitch * kPi / 180.0f;
@@ -124,7 +124,7 @@ PieTexCoord frameOffset(const PiePolygon& polygon, int frame)
 {
     if (!(polygon.flags & PiePolygon::kAnimated) || polygon.frames <= 1 || polygon.frameWidth <= 0)
         return {};
-    const int chosen = std::clamp(frame, 0, ModelView::kTeamFrames - 1) % polygon.frames;
+    const int chosen = std::clamp(frame, 0, ModelRenderOptions::kTeamFrames - 1) % polygon.frames;
     const int perRow = std::max(1, static_cast<int>(std::floor(1.0f / polygon.frameWidth + 1e-3f)));
     return {static_cast<float>(chosen % perRow) * polygon.frameWidth,
             static_cast<float>(chosen / perRow) * polygon.frameHeight};
@@ -137,7 +137,7 @@ float modelRadius(const PieModel& model, int level)
     return boundsOf(model, level).radius;
 }
 
-QImage renderModel(const PieModel& model, const QImage& texture, const ModelView& view)
+QImage renderModel(const PieModel& model, const QImage& texture, const ModelRenderOptions& view)
 {
     Rasterizer raster(view.size.width(), view.size.height(), kModelBackground);
     const Bounds bounds = boundsOf(model, view.level);

@@ -10,7 +10,7 @@ namespace tallowmere {
 // How a model is looked at. At yaw 0 and pitch 0 the model's X axis points right, Y up and Z
 // away from the viewer; yaw turns the model about its vertical axis, pitch tilts the view down
 // onto it.
-struct ModelView
+struct ModelRenderOptions
 {
     static constexpr int kAllLevels = -1;
     static constexpr int kTeamFrames = 8;
@@ -30,7 +30,7 @@ inline constexpr QRgb kModelFlatGrey = 0xffa0a0a0;
 
 // Draws `model` as `view` says: textured with `texture`, or flat grey where it is null, lit from
 // the viewer's upper left, both faces of every polygon. The picture is `view.size`.
-QImage renderModel(const PieModel& model, const QImage& texture, const ModelView& view);
+QImage renderModel(const PieModel& model, const QImage& texture, const ModelRenderOptions& view);
 
 // The bounding sphere's radius of the levels `view` shows, in model units; 0 for no points.
 float modelRadius(const PieModel& model, int level);

@@ -3,9 +3,12 @@
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveLoader.h"
 #include "archive/EntryLookup.h"
+#include "formats/PieModel.h"
 #include "imageformats/ImageFormats.h"
+#include "render/EntryPicture.h"
 #include "ui/HexView.h"
 #include "ui/MapView.h"
+#include "ui/ModelView.h"
 #include "ui/StatsTableView.h"
 
 #include <QBuffer>
@@ -55,6 +58,8 @@ QString formCaption(ContentKind kind)
         return PreviewWindow::tr("Map");
     case ContentKind::Table:
         return PreviewWindow::tr("Table");
+    case ContentKind::Model:
+        return PreviewWindow::tr("Model");
     }
     return {};
 }
@@ -149,6 +154,8 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     tableView = new StatsTableView(this);
     tableView->setObjectName(QStringLiteral("tableView"));
     connect(tableView, &StatsTableView::entryRequested, this, &PreviewWindow::entryRequested);
+    modelView = new ModelView(this);
+    modelView->setObjectName(QStringLiteral("modelView"));
 
     messageLabel = new QLabel(this);
     messageLabel->setObjectName(QStringLiteral("message"));
@@ -157,8 +164,8 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 
     pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
-    for (QWidget* page :
-         std::initializer_list<QWidget*>{textView, imageView, hexView, mapView, tableView, messageLabel})
+    for (QWidget* page : std::initializer_list<QWidget*>{textView, imageView, hexView, modelView, mapView,
+                                                         tableView, messageLabel})
         pages->addWidget(page);
 
     note = new QLabel(this);
@@ -209,6 +216,7 @@ void PreviewWindow::release()
     hexView->clear();
     mapView->clear();
     tableView->clear();
+    modelView->clear();
 }
 
 void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
@@ -265,6 +273,20 @@ void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
     m_forms = contentForms(std::string_view(sample.constData(), static_cast<std::size_t>(sample.size())),
                            !m_image.isNull());
     readGameFormats(archive);
+    // A text that reads as a model is shown as one first, its texture page from the same archive.
+    if (m_forms.text && !m_data.isEmpty()) {
+        const PieReadResult model =
+            readPieModel(std::string_view(m_data.constData(), static_cast<std::size_t>(m_data.size())));
+        if (model.ok) {
+            const TexturePage page = findTexturePage(archive, model.model.texture);
+            modelView->setModel(model.model, page.image,
+                                page.image.isNull()
+                                    ? QString::fromStdString(missingTextureNote(model.model.texture))
+                                    : QString());
+            m_forms.model = true;
+            m_forms.preferred = ContentKind::Model;
+        }
+    }
     fillFormBox();
     showForm(m_formChosen && m_forms.allows(m_chosenForm) ? m_chosenForm : m_forms.preferred);
 }
@@ -273,8 +295,8 @@ void PreviewWindow::fillFormBox()
 {
     m_filling = true;
     formBox->clear();
-    for (const ContentKind kind :
-         {ContentKind::Map, ContentKind::Table, ContentKind::Text, ContentKind::Image, ContentKind::Hex}) {
+    for (const ContentKind kind : {ContentKind::Model, ContentKind::Map, ContentKind::Table,
+                                   ContentKind::Text, ContentKind::Image, ContentKind::Hex}) {
         if (m_forms.allows(kind))
             formBox->addItem(formCaption(kind), static_cast<int>(kind));
     }
@@ -315,6 +337,9 @@ void PreviewWindow::showForm(ContentKind kind)
         break;
     case ContentKind::Table:
         showTable();
+        break;
+    case ContentKind::Model:
+        showModel();
         break;
     }
 }
@@ -472,6 +497,12 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PreviewWindow::showModel()
+{
+    note->setText(modelView->summary() + QStringLiteral(", ") + sizeText(m_size));
+    pages->setCurrentWidget(modelView);
 }
 
 } // namespace tallowmere

@@ -26,6 +26,7 @@ class EntryIndex;
 class HexView;
 class MapView;
 class StatsTableView;
+class ModelView;
 struct LoadedArchive;
 
 // The viewer of one entry's data, as text, as a picture or as bytes, whichever the data allows.
@@ -81,6 +82,7 @@ private:
     void readGameFormats(const LoadedArchive& archive);
     void showMap();
     void showTable();
+    void showModel();
     QByteArray readData(std::uint64_t offset, std::uint64_t length) const;
 
     int m_row = -1;
@@ -111,6 +113,7 @@ private:
     HexView* hexView = nullptr;
     MapView* mapView = nullptr;
     StatsTableView* tableView = nullptr;
+    ModelView* modelView = nullptr;
     QLabel* messageLabel = nullptr;
     QLabel* note = nullptr;
 };

@@ -31,6 +31,8 @@ const char* kindName(ContentKind kind)
         return "Map";
     case ContentKind::Table:
         return "Table";
+    case ContentKind::Model:
+        return "Model";
     }
     return "?";
 }

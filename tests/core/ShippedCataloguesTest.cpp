@@ -141,6 +141,8 @@ TEST(ShippedCatalogues, NameTheDemoArchivesAsTheDemoCatalogueDoes)
     const std::vector<Entry> entries = load(tallowmere::testing::demoArchive(), real);
     ASSERT_EQ(entries.size(), 27u);
     EXPECT_EQ(entries[0].name, "icevan.pie");
+    EXPECT_EQ(entries[22].name, "scavTruck.pie");
+    EXPECT_EQ(entries[22].directory, "components\\bodies");
     EXPECT_EQ(entries[6].name, "$BAD1DEA.js");
     EXPECT_EQ(entries[7].name, "$C0FFEE");
     EXPECT_EQ(entries[8].type, "$1234");

@@ -66,6 +66,17 @@ std::vector<std::pair<std::string, std::string>> seedCorpus()
     seeds.emplace_back("map-demo", std::string(kDemoGameMap, kDemoGameMapSize));
     seeds.emplace_back("stats-json", "{\"a\": {\"x\": 1, \"y\": [2]}, \"b\": {\"z\": \"c.pie\"}}");
     seeds.emplace_back("stats-csv", "a,\"b,c\",1\nd,e,2\n");
+    // Models: the game's truck (version 3, "\r\n"), a version 2 quad with team colour frames, and
+    // a version 4 model with the keywords a reader skips.
+    seeds.emplace_back("pie-truck", demoFile("scavTruck.pie"));
+    seeds.emplace_back("pie-v2-quad", "PIE 2\nTYPE 10200\nTEXTURE 0 page 9.pcx 256 256\nLEVELS 1\nLEVEL 1\n"
+                                      "POINTS 4\n\t0 0 0\n\t9 0 0\n\t9 9 0\n\t0 9 0\nPOLYGONS 1\n"
+                                      "\t4200 4 0 1 2 3 8 1 32 16 0 0 128 0 128 256 0 256\n"
+                                      "CONNECTORS 1\n\t1 2 3\n");
+    seeds.emplace_back("pie-v4", "PIE 4\n# comment\nTYPE 200\nTEXTURE 0 p.png\nNORMALMAP 0 n.png\n"
+                                 "LEVELS 1\nLEVEL 1\nPOINTS 3\n\t0 0 0\n\t1 0 0\n\t0 1 0\nNORMALS 1\n"
+                                 "\t0 0 1 0 0 1 0 0 1\nPOLYGONS 1\n\t200 3 0 1 2 0 0 1 0 0 1\n"
+                                 "ANIMOBJECT 1 1 1\n\t0 0 0 0 0 0 0 1 1 1\n");
     return seeds;
 }
 

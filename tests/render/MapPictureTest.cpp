@@ -142,7 +142,7 @@ TEST(MapPicture, TheDemoMapFromItsArchive)
     const LoadedArchive& archive = *loaded.archive;
     ASSERT_EQ(archive.entries[24].name, "Game.map");
 
-    const EntryPicture drawn = renderEntryPicture(archive, 24, ModelView());
+    const EntryPicture drawn = renderEntryPicture(archive, 24, ModelRenderOptions());
     ASSERT_EQ(drawn.image.size(), QSize(512, 512)) << drawn.error;
     EXPECT_TRUE(drawn.note.empty()) << drawn.note;
     // The top left tile is tile 8 of the page as it lies there, at full height: full brightness.
@@ -161,11 +161,11 @@ TEST(MapPicture, TheDemoMapFromItsArchive)
             ASSERT_TRUE(near(drawn.image.pixel(x, y), page.pixel(x, 8 + y))) << x << ", " << y;
 
     // A size asked for: the map fits its longer side in whole pixels a tile.
-    ModelView sized;
+    ModelRenderOptions sized;
     sized.size = QSize(200, 100);
     EXPECT_EQ(renderEntryPicture(archive, 24, sized).image.size(), QSize(192, 192));
 
-    const EntryPicture fake = renderEntryPicture(archive, 12, ModelView()); // "map " and 28 bytes
+    const EntryPicture fake = renderEntryPicture(archive, 12, ModelRenderOptions()); // "map " and 28 bytes
     EXPECT_TRUE(fake.image.isNull());
     EXPECT_EQ(fake.error,
               "Row 12 is not a readable map: the map's size 50529027 x 50529027 is not one of 1 to "

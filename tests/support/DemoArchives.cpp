@@ -54,19 +54,6 @@ std::string texturePageData()
 }
 // --- end of the viewer's data ---
 
-// The game's own files in tests/support/demo (GPL-2+, from Debian's warzone2100-data; the README
-// there names their source), copied unchanged.
-std::string demoFile(const char* name)
-{
-    const std::string path = std::string(TALLOWMERE_DEMO_DATA_DIR) + "/" + name;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in || bytes.str().empty())
-        throw std::runtime_error("cannot read the demo file " + path);
-    return bytes.str();
-}
-
 // --- The game's own formats for the viewer: a real map with its tileset's tile page, from the
 // game's own data (Debian's warzone2100-data 4.3.3, GPL-2+; scripts/make-demo-map.py writes them),
 // and body stats in the game's JSON form whose models name an entry of the archive. ---
@@ -83,6 +70,17 @@ std::string demoBodyStats()
 // --- end of the game's formats ---
 
 } // namespace
+
+std::string demoFile(const char* name)
+{
+    const std::string path = std::string(TALLOWMERE_DEMO_DATA_DIR) + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in || bytes.str().empty())
+        throw std::runtime_error("cannot read the demo file " + path);
+    return bytes.str();
+}
 
 std::string demoArchive()
 {

@@ -95,12 +95,13 @@ TEST_F(Preview, DoubleClickOrEnterOpensTheViewerInTheFormTheDataAllows)
     };
     const char* const textAndHex = "Text Hex";
     const Case cases[] = {
-        {"item0", false, ContentKind::Text, "textView", textAndHex},        // text model
-        {"item1", true, ContentKind::Table, "tableView", "Table Text Hex"}, // stats
-        {"item4", false, ContentKind::Image, "imageView", "Image Hex"},     // PCX texture
-        {"item3", true, ContentKind::Hex, "hexView", "Hex"},                // sound
-        {"item10", false, ContentKind::Hex, "hexView", "Hex"},              // map data
-        {"item24", true, ContentKind::Map, "mapView", "Map Hex"},           // a real map
+        {"item0", false, ContentKind::Text, "textView", textAndHex},         // text model
+        {"item1", true, ContentKind::Table, "tableView", "Table Text Hex"},  // stats
+        {"item4", false, ContentKind::Image, "imageView", "Image Hex"},      // PCX texture
+        {"item3", true, ContentKind::Hex, "hexView", "Hex"},                 // sound
+        {"item10", false, ContentKind::Hex, "hexView", "Hex"},               // map data
+        {"item24", true, ContentKind::Map, "mapView", "Map Hex"},            // a real map
+        {"item22", true, ContentKind::Model, "modelView", "Model Text Hex"}, // the game's truck
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

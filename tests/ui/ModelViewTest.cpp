@@ -1,0 +1,132 @@
+// The viewer's model form: turned by dragging, zoomed by the wheel, its toggles and reset.
+
+#include "ui/ModelView.h"
+#include "tests/support/DemoArchives.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace tallowmere;
+
+namespace {
+
+class ModelViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const PieReadResult read = readPieModel(testing::demoFile("scavTruck.pie"));
+        ASSERT_TRUE(read.ok) << read.error;
+        truck = read.model;
+        const std::string png = testing::demoFile("page-2-crane.png");
+        page = QImage::fromData(QByteArray::fromStdString(png));
+        ASSERT_FALSE(page.isNull());
+        view.resize(400, 340);
+        view.show();
+    }
+
+    template <typename T>
+    T* child(const char* name) const
+    {
+        T* found = view.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    ModelCanvas* canvas() const { return child<ModelCanvas>("modelCanvas"); }
+    const ModelRenderOptions& options() const { return canvas()->options(); }
+
+    void drag(QPoint from, QPoint to) const
+    {
+        QTest::mousePress(canvas(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas(), (from + to) / 2);
+        QTest::mouseMove(canvas(), to);
+        QTest::mouseRelease(canvas(), Qt::LeftButton, {}, to);
+    }
+
+    void wheel(int notches) const
+    {
+        const QPointF at(canvas()->width() / 2.0, canvas()->height() / 2.0);
+        QWheelEvent event(at, canvas()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas(), &event);
+    }
+
+    PieModel truck;
+    QImage page;
+    ModelView view;
+};
+
+} // namespace
+
+// The canvas shows the renderer's picture at its own size, textured.
+TEST_F(ModelViewTest, ShowsTheRenderersPicture)
+{
+    view.setModel(truck, page, QString());
+    EXPECT_FALSE(child<QLabel>("modelNote")->isVisible());
+    QTRY_COMPARE(canvas()->picture().size(), canvas()->size());
+    ModelRenderOptions expected;
+    expected.size = canvas()->size();
+    EXPECT_EQ(canvas()->picture(), renderModel(truck, page, expected));
+}
+
+// Dragging turns, the wheel zooms, each control draws again, and Reset brings the first view back.
+TEST_F(ModelViewTest, TurnZoomTogglesAndReset)
+{
+    view.setModel(truck, page, QString());
+    const ModelRenderOptions first = options();
+    const QImage firstPicture = canvas()->picture();
+
+    drag(QPoint(100, 100), QPoint(160, 80));
+    EXPECT_FLOAT_EQ(options().yaw, first.yaw - 30);
+    EXPECT_FLOAT_EQ(options().pitch, first.pitch - 10);
+    drag(QPoint(10, 0), QPoint(10, 1000)); // never past looking straight down
+    EXPECT_FLOAT_EQ(options().pitch, 89);
+    wheel(2);
+    EXPECT_NEAR(options().zoom, 1.15f * 1.15f, 1e-4);
+    EXPECT_NE(canvas()->picture(), firstPicture);
+
+    child<QCheckBox>("modelWireframe")->click();
+    EXPECT_TRUE(options().wireframe);
+    child<QCheckBox>("modelConnectors")->click();
+    EXPECT_TRUE(options().connectors);
+    child<QComboBox>("modelTeam")->setCurrentIndex(5);
+    EXPECT_EQ(options().teamFrame, 5);
+    auto* level = child<QComboBox>("modelLevel");
+    EXPECT_EQ(level->count(), 2); // "All" and the truck's one level
+    EXPECT_FALSE(level->isEnabled());
+
+    child<QToolButton>("modelReset")->click();
+    EXPECT_FLOAT_EQ(options().yaw, first.yaw);
+    EXPECT_FLOAT_EQ(options().pitch, first.pitch);
+    EXPECT_FLOAT_EQ(options().zoom, 1);
+    EXPECT_FALSE(options().wireframe);
+    EXPECT_FALSE(child<QCheckBox>("modelWireframe")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>("modelConnectors")->isChecked());
+    EXPECT_EQ(child<QComboBox>("modelTeam")->currentIndex(), 0);
+    EXPECT_EQ(canvas()->picture(), firstPicture);
+}
+
+// Levels can be shown one at a time; without its page the model is grey and the note says why.
+TEST_F(ModelViewTest, LevelsAndAMissingPage)
+{
+    PieModel twoLevels = truck;
+    twoLevels.levels.push_back(truck.levels[0]);
+    view.setModel(twoLevels, QImage(), QStringLiteral("no page"));
+    EXPECT_TRUE(child<QLabel>("modelNote")->isVisible());
+    EXPECT_EQ(child<QLabel>("modelNote")->text(), QStringLiteral("no page"));
+    auto* level = child<QComboBox>("modelLevel");
+    EXPECT_TRUE(level->isEnabled());
+    EXPECT_EQ(level->count(), 3);
+    level->setCurrentIndex(2);
+    EXPECT_EQ(options().level, 1);
+    EXPECT_EQ(
+        view.summary(),
+        QStringLiteral("PIE 3, 456 points, %1 polygons, 2 levels").arg(2 * truck.levels[0].polygons.size()));
+}
