@@ -3,6 +3,7 @@
 #include "cli/CliSupport.h"
 
 #ifdef TALLOWMERE_CLI_PICTURES
+#include "files/SaveFile.h"
 #include "formats/ObjExport.h"
 #include "formats/PieModel.h"
 #include "imageformats/ImageFormats.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -73,24 +73,15 @@ QString localPath(const std::string& path)
 // existing path that is not a regular file (a device, a pipe) is written into, never replaced.
 bool writeOutput(const Invocation& call, const std::string& path, const QByteArray& bytes)
 {
-    const QFileInfo info(localPath(path));
-    if (info.exists() && !info.isFile() && !info.isDir()) {
-        QFile target(localPath(path));
-        if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-            target.write(bytes) != bytes.size()) {
-            call.err << "Cannot write " << path << ": " << target.errorString().toStdString() << "\n";
-            return false;
-        }
-        return true;
-    }
-    QSaveFile file(localPath(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        call.err << "Cannot create " << path << ": " << file.errorString().toStdString() << "\n";
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        call.err << "Cannot write " << path << ": " << file.errorString().toStdString() << "\n";
-        file.cancelWriting();
+    SaveFile file(path, NonRegularTarget::WriteInto);
+    int error = file.open();
+    if (error == 0)
+        error = file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (error == 0)
+        error = file.commit();
+    if (error != 0) {
+        file.discard();
+        call.err << "Cannot write " << path << ": " << SaveFile::describe(error) << "\n";
         return false;
     }
     return true;

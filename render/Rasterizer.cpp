@@ -69,19 +69,25 @@ void Rasterizer::triangle(const ScreenVertex& a, const ScreenVertex& b, const Sc
         return;
 
     const bool textured = texture && !texture->isNull();
-    const int tw = textured ? texture->width() : 0;
-    const int th = textured ? texture->height() : 0;
+    const int tw = textured ? texture->width() : 1;
+    const int th = textured ? texture->height() : 1;
+    const float twf = static_cast<float>(tw);
+    const float thf = static_cast<float>(th);
     const QRgb flatShaded = shade(flat, light);
+    const int lightScale = std::clamp(static_cast<int>(light * 256.0f + 0.5f), 0, 256);
     const float inverseArea = 1.0f / area;
+    // The barycentric weights change by a fixed step from one pixel to the next along a row.
+    const float stepA = (b.y - c.y) * inverseArea;
+    const float stepB = (c.y - a.y) * inverseArea;
     for (int y = y0; y <= y1; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
         QRgb* row = reinterpret_cast<QRgb*>(m_image.scanLine(y));
         float* depthRow = m_depth.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
-        for (int x = x0; x <= x1; ++x) {
-            const float px = static_cast<float>(x) + 0.5f;
-            // Barycentric weights, positive inside whichever way the triangle winds.
-            const float wa = edge(b.x, b.y, c.x, c.y, px, py) * inverseArea;
-            const float wb = edge(c.x, c.y, a.x, a.y, px, py) * inverseArea;
+        const float px0 = static_cast<float>(x0) + 0.5f;
+        // Positive inside whichever way the triangle winds.
+        float wa = edge(b.x, b.y, c.x, c.y, px0, py) * inverseArea;
+        float wb = edge(c.x, c.y, a.x, a.y, px0, py) * inverseArea;
+        for (int x = x0; x <= x1; ++x, wa += stepA, wb += stepB) {
             const float wc = 1.0f - wa - wb;
             if (wa < 0 || wb < 0 || wc < 0)
                 continue;
@@ -92,16 +98,17 @@ void Rasterizer::triangle(const ScreenVertex& a, const ScreenVertex& b, const Sc
             if (textured) {
                 const float u = wa * a.u + wb * b.u + wc * c.u;
                 const float v = wa * a.v + wb * b.v + wc * c.v;
-                int tx = static_cast<int>(std::floor(u * static_cast<float>(tw))) % tw;
-                int ty = static_cast<int>(std::floor(v * static_cast<float>(th))) % th;
-                if (tx < 0)
-                    tx += tw;
-                if (ty < 0)
-                    ty += th;
+                int tx = static_cast<int>(std::floor(u * twf));
+                int ty = static_cast<int>(std::floor(v * thf));
+                if (tx < 0 || tx >= tw)
+                    tx = ((tx % tw) + tw) % tw; // the page repeats
+                if (ty < 0 || ty >= th)
+                    ty = ((ty % th) + th) % th;
                 const QRgb texel = reinterpret_cast<const QRgb*>(texture->constScanLine(ty))[tx];
                 if (qAlpha(texel) == 0)
                     continue;
-                colour = shade(texel, light);
+                colour = qRgb((qRed(texel) * lightScale) >> 8, (qGreen(texel) * lightScale) >> 8,
+                              (qBlue(texel) * lightScale) >> 8);
             }
             depthRow[x] = depth;
             row[x] = colour;

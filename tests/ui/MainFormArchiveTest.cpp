@@ -69,6 +69,7 @@ TEST_F(Archives, LoadShowsTheArchiveAndTheClosedStateComesBack)
     ASSERT_EQ(wrf->count(), 5);
     EXPECT_EQ(wrf->item(0)->text(), QStringLiteral("basic.wrf (10)"));
     EXPECT_EQ(wrf->item(2)->text(), QStringLiteral("$A11CE37 (0)"));
+    EXPECT_EQ(wrf->item(3)->text(), QStringLiteral("$A11CE38 (2)"));
     const QTreeWidgetItem* first = list()->topLevelItem(0);
     EXPECT_EQ(first->text(0), QStringLiteral("icevan.pie"));
     EXPECT_EQ(first->text(1), QStringLiteral("IMD"));

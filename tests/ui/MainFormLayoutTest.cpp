@@ -273,7 +273,8 @@ TEST_F(Layout, FileListIsAReportWithSortableColumnsAndNoEditing)
     QString previous;
     for (int i = 0; i < view->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* line = view->topLevelItem(i);
-        EXPECT_LE(naturalCompare(previous, line->text(0)), 0); // as people read them: "$1C" before "$10"
+        // Names compare as the list sorts them, numbers by value: "$1CE6AF7.png" before "$1000000A".
+        EXPECT_LE(naturalCompare(previous, line->text(0)), 0) << previous.toStdString();
         previous = line->text(0);
         // Sorted lines keep their keys: each still names its own row.
         const int row = rowFromKey(line->data(0, Qt::UserRole).toString().toStdString());

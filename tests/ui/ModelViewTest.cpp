@@ -22,10 +22,10 @@ class ModelViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const PieReadResult read = readPieModel(testing::demoFile("scavTruck.pie"));
+        const PieReadResult read = readPieModel(tallowmere::testing::demoFile("scavTruck.pie"));
         ASSERT_TRUE(read.ok) << read.error;
         truck = read.model;
-        const std::string png = testing::demoFile("page-2-crane.png");
+        const std::string png = tallowmere::testing::demoFile("page-2-crane.png");
         page = QImage::fromData(QByteArray::fromStdString(png));
         ASSERT_FALSE(page.isNull());
         view.resize(400, 340);
