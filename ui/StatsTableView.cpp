@@ -89,10 +89,15 @@ void StatsTableView::showTable(const StatsTable& table, const RowFinder& rowOf, 
     statsTable->setSortingEnabled(true);
     statsTable->sortByColumn(-1, Qt::AscendingOrder); // the file's order until a header is clicked
     statsTable->resizeColumnsToContents();
-    QString text = tr("%n rows", nullptr, static_cast<int>(table.rows.size())) + QStringLiteral(", ") +
-                   tr("%n columns", nullptr, static_cast<int>(table.columns.size()));
+    auto counted = [](std::size_t count, const QString& one, const QString& many) {
+        return count == 1 ? one : many.arg(count);
+    };
+    QString text = counted(table.rows.size(), tr("1 row"), tr("%1 rows")) + QStringLiteral(", ") +
+                   counted(static_cast<std::size_t>(table.columns.size()), tr("1 column"), tr("%1 columns"));
     if (links > 0)
-        text += QStringLiteral(", ") + tr("%n links to entries of this archive", nullptr, links);
+        text += QStringLiteral(", ") + counted(static_cast<std::size_t>(links),
+                                               tr("1 link to an entry of this archive"),
+                                               tr("%1 links to entries of this archive"));
     statsInfo->setText(text);
 }
 
