@@ -21,7 +21,8 @@
 
 namespace tallowmere::cli {
 
-constexpr char kRenderHelp[] =
+// Each command's help text: usage, arguments, options and an example.
+inline constexpr char kRenderHelp[] =
     "Usage: tallowmere-cli render [--size WxH] [--yaw DEG] [--pitch DEG] [--level N] ARCHIVE ROW OUTPUT.png\n"
     "\n"
     "Draws the model at ROW of ARCHIVE to a PNG picture, as the viewer draws it: textured with\n"
@@ -44,7 +45,7 @@ constexpr char kRenderHelp[] =
     "Example:\n"
     "  tallowmere-cli render --size 800x600 --yaw 90 demo.wdg 22 truck.png\n";
 
-constexpr char kConvertHelp[] =
+inline constexpr char kConvertHelp[] =
     "Usage: tallowmere-cli convert ARCHIVE ROW OUTPUT\n"
     "\n"
     "Converts the entry at ROW of ARCHIVE to a standard format chosen by OUTPUT's extension:\n"

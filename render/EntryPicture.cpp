@@ -87,6 +87,13 @@ EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& mo
                                 const ModelRenderOptions& view)
 {
     EntryPicture picture;
+    if (view.level != ModelRenderOptions::kAllLevels &&
+        (view.level < 0 || static_cast<std::size_t>(view.level) >= model.levels.size())) {
+        const std::size_t levels = model.levels.size();
+        picture.error = "The model has " + std::to_string(levels) + (levels == 1 ? " level" : " levels") +
+                        ": there is no level " + std::to_string(static_cast<long long>(view.level) + 1) + ".";
+        return picture;
+    }
     const TexturePage page = findTexturePage(archive, model.texture);
     if (page.image.isNull())
         picture.note = missingTextureNote(model.texture);
