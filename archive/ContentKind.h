@@ -15,6 +15,8 @@ enum class ContentKind
     Text,  // mostly printable bytes, read as Latin-1
     Image, // something an image reader decodes
     Hex,   // anything: offset, bytes and a Latin-1 column
+    Map,   // a map file the map reader takes, as a picture
+    Table, // stats the stats reader takes, as a table
     Model, // a 3D model of the game, drawn
 };
 
@@ -26,6 +28,8 @@ struct ContentForms
     bool image = false;
     bool hex = true;    // every entry can be shown as bytes
     bool model = false; // set by the viewer for data that reads as a model
+    bool map = false;   // set by the viewer for data that reads as a map
+    bool table = false; // set by the viewer for data that reads as stats
 
     bool allows(ContentKind kind) const
     {
@@ -36,6 +40,10 @@ struct ContentForms
             return image;
         case ContentKind::Hex:
             return hex;
+        case ContentKind::Map:
+            return map;
+        case ContentKind::Table:
+            return table;
         case ContentKind::Model:
             return model;
         }

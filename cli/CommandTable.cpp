@@ -140,10 +140,12 @@ const std::vector<CommandSpec>& commandTable()
                 {"--pitch", 0, "DEG", "look down onto the model (default 25)"},
                 {"--level", 0, "N", "draw level N only, from 1 (default: all levels)"}},
                kArchive}),
-         "draw a model to a PNG picture as the viewer does",
+         "draw a model or a map to a PNG picture as the viewer does",
          "Draws the model at ROW of ARCHIVE to a PNG picture, as the viewer draws it: textured with\n"
-         "its texture page when the archive holds it, else in flat grey. OUTPUT is replaced only\n"
-         "once complete.",
+         "its texture page when the archive holds it, else in flat grey. A map (Game.map) is drawn\n"
+         "as the viewer's Map form draws it, from above, its tiles from the tileset's page when the\n"
+         "archive holds one; --size then sets the side the map fits (default 512), and --yaw,\n"
+         "--pitch and --level do not apply. OUTPUT is replaced only once complete.",
          "tallowmere-cli render --size 800x600 --yaw 90 demo.wdg 22 truck.png", renderCommand},
         {"convert", "ARCHIVE ROW OUTPUT", 3, 3, kArchive,
          "write an entry in a standard format: a model as OBJ, a picture as PNG",

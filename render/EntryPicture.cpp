@@ -3,10 +3,15 @@
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveLoader.h"
 #include "archive/ContentKind.h"
+#include "formats/GameMap.h"
 #include "gamehash/GameHash.h"
 #include "imageformats/ImageFormats.h"
+#include "render/MapPicture.h"
+#include "render/MapTilePage.h"
 
 #include <QByteArray>
+
+#include <algorithm>
 
 namespace tallowmere {
 
@@ -96,6 +101,20 @@ EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& mo
     return picture;
 }
 
+EntryPicture renderMapPicture(const LoadedArchive& archive, const GameMap& map,
+                              const ModelRenderOptions& view)
+{
+    // The viewer's picture unless a size is asked for: then its longer side is the one the map fits.
+    const int side = view.size == ModelRenderOptions().size ? kMapPictureSide
+                                                            : std::max(view.size.width(), view.size.height());
+    const MapTilePage page = findMapTilePage(archive);
+    EntryPicture picture;
+    if (page.image.isNull())
+        picture.note = "The archive holds no tile page: the map shows its heights only.";
+    picture.image = mapPicture(map, mapTileSide(map, side), page.image);
+    return picture;
+}
+
 EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const ModelRenderOptions& view)
 {
     EntryPicture picture;
@@ -108,7 +127,16 @@ EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const Mod
     if (model.ok)
         return renderModelPicture(archive, model.model, view);
 
-    // Maps are drawn here too, before the failure below.
+    // Maps.
+    if (looksLikeGameMap(data)) {
+        const GameMapResult map = readGameMap(data);
+        if (!map.ok) {
+            picture.error = "Row " + std::to_string(row) + " is not a readable map: " + map.error +
+                            " (at offset " + std::to_string(map.errorOffset) + ").";
+            return picture;
+        }
+        return renderMapPicture(archive, map.map, view);
+    }
 
     picture.error = "Row " + std::to_string(row) + " is not a model: " + model.error + ".";
     return picture;

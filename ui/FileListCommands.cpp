@@ -34,6 +34,7 @@ FileListCommands::FileListCommands(QTreeWidget* list, ArchiveFunction archive, Q
     : QObject(list), m_list(list), m_archive(std::move(archive))
 {
     m_preview = command(this, "listPreview", QStringLiteral("&Preview"));
+    m_open = command(this, "listOpen", QStringLiteral("&Open"));
     m_extractSelected = command(this, "listExtractSelected", QStringLiteral("E&xtract selected files..."));
     m_copy = command(this, "editCopy", QStringLiteral("&Copy"));
     m_copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -47,6 +48,7 @@ FileListCommands::FileListCommands(QTreeWidget* list, ArchiveFunction archive, Q
     m_menu = new QMenu(m_list);
     m_menu->setObjectName(QStringLiteral("FilelistMenu"));
     m_menu->addAction(m_preview);
+    m_menu->addAction(m_open);
     m_menu->addAction(m_extractSelected);
     m_menu->addSeparator();
     m_menu->addAction(m_copy);
@@ -110,7 +112,7 @@ void FileListCommands::copyHash()
 void FileListCommands::updateEnabled()
 {
     const bool selected = !m_list->selectedItems().isEmpty();
-    for (QAction* action : {m_preview, m_extractSelected, m_copy, m_copyHash})
+    for (QAction* action : {m_preview, m_open, m_extractSelected, m_copy, m_copyHash})
         action->setEnabled(selected);
 }
 

@@ -15,8 +15,8 @@ namespace tallowmere {
 struct LoadedArchive;
 
 // What the file list offers for its selected lines: copying them as text, copying their name
-// hashes, and the context menu that gathers these with "Preview", "Extract selected files..."
-// and the View menu's "File info...".
+// hashes, and the context menu that gathers these with "Preview", "Open" (the entry in the
+// desktop's application), "Extract selected files..." and the View menu's "File info...".
 //
 // Copied text holds the selected lines in list order, one per line, each ended by a line feed:
 // file, type and directory separated by tabs for "Copy", the name hash as the window writes it
@@ -34,6 +34,7 @@ public:
     QAction* copyAction() const { return m_copy; }
     QAction* copyHashAction() const { return m_copyHash; }
     QAction* previewAction() const { return m_preview; }
+    QAction* openAction() const { return m_open; }
     QAction* extractSelectedAction() const { return m_extractSelected; }
     QMenu* contextMenu() const { return m_menu; }
 
@@ -54,6 +55,7 @@ private:
     QTreeWidget* m_list;
     ArchiveFunction m_archive;
     QAction* m_preview;
+    QAction* m_open;
     QAction* m_extractSelected;
     QAction* m_copy;
     QAction* m_copyHash;

@@ -74,25 +74,25 @@ int FileListDrag::removeAbandonedFolders(const QString& tempFolder)
     return removed;
 }
 
-std::unique_ptr<QMimeData> FileListDrag::prepare()
+QStringList FileListDrag::extractToTemporary(const LineChooser& take)
 {
     const LoadedArchive* archive = m_archive ? m_archive() : nullptr;
     if (!archive)
-        return nullptr;
+        return {};
 
     std::vector<ExtractItem> lines;
     std::vector<int> offered; // the rows the engine will take, in list order
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* line = m_list->topLevelItem(i);
         const std::string key = line->data(0, Qt::UserRole).toString().toStdString();
-        lines.push_back({key, line->isSelected()});
+        const bool taken = take(*line);
+        lines.push_back({key, taken});
         const int row = rowFromKey(key);
-        if (line->isSelected() && row >= 0 && row < archive->entries.count() &&
-            !archive->entries[row].passThrough)
+        if (taken && row >= 0 && row < archive->entries.count() && !archive->entries[row].passThrough)
             offered.push_back(row);
     }
     if (offered.empty())
-        return nullptr;
+        return {};
 
     // The process id in the name lets the next start remove the folder of a window that was
     // killed before it could.
@@ -104,7 +104,7 @@ std::unique_ptr<QMimeData> FileListDrag::prepare()
                            QStringLiteral("Couldn't create a temporary folder for the dragged files: \r") +
                                folder->errorString(),
                            QStringLiteral("Tallowmere"), Prompter::Buttons::Ok, Prompter::Icon::Warning);
-        return nullptr;
+        return {};
     }
     // QTemporaryDir makes its folder for its owner alone; make sure of it, the files are the
     // archive's and the folder outlives the drag.
@@ -128,9 +128,9 @@ std::unique_ptr<QMimeData> FileListDrag::prepare()
     const std::string location = QFile::encodeName(folder->path()).toStdString();
     extractFiles(*archive, lines, location, false, false, callbacks);
     if (aborted)
-        return nullptr;
+        return {};
 
-    QList<QUrl> urls;
+    QStringList files;
     std::set<std::string> seen;
     for (const int row : offered) {
         if (unwritten.count(row) != 0)
@@ -141,14 +141,24 @@ std::unique_ptr<QMimeData> FileListDrag::prepare()
             continue;
         const QString file = QFile::decodeName(QByteArray::fromStdString(path));
         if (QFileInfo(file).isFile())
-            urls.append(QUrl::fromLocalFile(file));
+            files.append(file);
     }
-    if (urls.isEmpty())
-        return nullptr;
+    if (!files.isEmpty())
+        m_folders.push_back(std::move(folder));
+    return files;
+}
 
+std::unique_ptr<QMimeData> FileListDrag::prepare()
+{
+    const QStringList files =
+        extractToTemporary([](const QTreeWidgetItem& line) { return line.isSelected(); });
+    if (files.isEmpty())
+        return nullptr;
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls.append(QUrl::fromLocalFile(file));
     auto data = std::make_unique<QMimeData>();
     data->setUrls(urls);
-    m_folders.push_back(std::move(folder));
     return data;
 }
 

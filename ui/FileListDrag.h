@@ -13,6 +13,7 @@ class QDrag;
 class QMimeData;
 class QTemporaryDir;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace tallowmere {
@@ -49,8 +50,15 @@ public:
     FileListDrag(QTreeWidget* list, Prompter& prompter, ArchiveFunction archive, ProgressCallback progress);
     ~FileListDrag() override;
 
-    // Extracts the selected lines into a new temporary folder and returns what a drag offers:
-    // null when nothing was written.
+    // Which lines of the list to take.
+    using LineChooser = std::function<bool(const QTreeWidgetItem& line)>;
+
+    // Extracts the lines `take` accepts into a new temporary folder, as a drag does, and returns
+    // the files written there, in list order, each once. The folder is kept until the program ends
+    // (the files are handed to other programs); when nothing was written, or the user answered
+    // Abort, it goes at once and the result is empty.
+    QStringList extractToTemporary(const LineChooser& take);
+    // Extracts the selected lines and returns what a drag offers: null when nothing was written.
     std::unique_ptr<QMimeData> prepare();
     // prepare(), then the drag, unless prepare() asked a question.
     void start();

@@ -9,6 +9,7 @@
 #include "ui/ExtractQuestions.h"
 #include "ui/FileListCommands.h"
 #include "ui/FileListDrag.h"
+#include "ui/FileListOpen.h"
 #include "ui/FileListSorter.h"
 #include "ui/Files_txt_Gen.h"
 #include "ui/PreviewWindow.h"
@@ -419,6 +420,8 @@ void MainForm::createListFeatures()
             &MainForm::extractSelectedFiles);
     m_drag = new FileListDrag(Filelist, m_prompter, archive, [this](int percent) { setProgress(percent); });
     static_cast<FileListView*>(Filelist)->dragOut = [this] { m_drag->start(); };
+    m_open = new FileListOpen(Filelist, m_prompter, *m_drag);
+    connect(m_listCommands->openAction(), &QAction::triggered, m_open, &FileListOpen::open);
     // Drops on the list still open archives; lines dragged from it go out.
     Filelist->setDragEnabled(true);
 
@@ -948,6 +951,7 @@ void MainForm::previewCurrentEntry()
     if (!preview) {
         preview = new PreviewWindow(this);
         connect(preview, &PreviewWindow::stepRequested, this, &MainForm::stepPreview);
+        connect(preview, &PreviewWindow::entryRequested, this, &MainForm::goToEntry);
         m_preview = preview;
         // "Uses" and "Used by" at the foot of the viewer.
         m_links = new EntryLinks(preview);
@@ -986,6 +990,21 @@ void MainForm::stepPreview(int delta)
         return;
     if (QTreeWidgetItem* next = delta < 0 ? Filelist->itemAbove(line) : Filelist->itemBelow(line))
         Filelist->setCurrentItem(next);
+}
+
+void MainForm::goToEntry(int row)
+{
+    for (int i = 0; i < Filelist->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* line = Filelist->topLevelItem(i);
+        if (rowFromKey(line->data(0, Qt::UserRole).toString().toStdString()) == row) {
+            Filelist->clearSelection();
+            Filelist->setCurrentItem(line);
+            Filelist->scrollToItem(line);
+            return;
+        }
+    }
+    // The entry is not listed: a view filter hides it.
+    m_prompter.beep();
 }
 
 void MainForm::extractSelectedFiles()

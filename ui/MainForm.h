@@ -31,6 +31,7 @@ class ArchiveContents;
 class EntryLinks;
 class FileListCommands;
 class FileListDrag;
+class FileListOpen;
 class FileListSorter;
 class Files_txt_Gen;
 class QuickFilter;
@@ -152,6 +153,8 @@ private:
     // After a refill: an open viewer whose entry is no longer listed follows the listed line
     // nearest to where it stood in `before`, the rows in their former list order.
     void followPreview(const std::vector<int>& before);
+    // Moves the current line to the entry in `row` (a link the viewer followed).
+    void goToEntry(int row);
 
     Prompter& m_prompter;
     Settings& m_settings;
@@ -173,6 +176,7 @@ private:
     FileListCommands* m_listCommands = nullptr;
     FileListDrag* m_drag = nullptr;
     ArchiveContents* m_contents = nullptr;
+    FileListOpen* m_open = nullptr;
     bool m_typing = false; // the quick filter's refill: no progress to show
 
     QWidget* client = nullptr;

@@ -2,11 +2,14 @@
 
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveLoader.h"
+#include "archive/EntryLookup.h"
 #include "formats/PieModel.h"
 #include "imageformats/ImageFormats.h"
 #include "render/EntryPicture.h"
 #include "ui/HexView.h"
+#include "ui/MapView.h"
 #include "ui/ModelView.h"
+#include "ui/StatsTableView.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -54,6 +57,10 @@ QString formCaption(ContentKind kind)
         return PreviewWindow::tr("Image");
     case ContentKind::Hex:
         return PreviewWindow::tr("Hex");
+    case ContentKind::Map:
+        return PreviewWindow::tr("Map");
+    case ContentKind::Table:
+        return PreviewWindow::tr("Table");
     case ContentKind::Model:
         return PreviewWindow::tr("Model");
     }
@@ -172,6 +179,11 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     hexView = new HexView(this);
     hexView->setObjectName(QStringLiteral("hexView"));
 
+    mapView = new MapView(this);
+    mapView->setObjectName(QStringLiteral("mapView"));
+    tableView = new StatsTableView(this);
+    tableView->setObjectName(QStringLiteral("tableView"));
+    connect(tableView, &StatsTableView::entryRequested, this, &PreviewWindow::entryRequested);
     modelView = new ModelView(this);
     modelView->setObjectName(QStringLiteral("modelView"));
 
@@ -182,8 +194,8 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 
     pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
-    for (QWidget* page :
-         std::initializer_list<QWidget*>{textView, imageView, hexView, modelView, messageLabel})
+    for (QWidget* page : std::initializer_list<QWidget*>{textView, imageView, hexView, modelView, mapView,
+                                                         tableView, messageLabel})
         pages->addWidget(page);
 
     note = new QLabel(this);
@@ -239,9 +251,15 @@ void PreviewWindow::release()
     m_image = QImage();
     m_imageFormat.clear();
     m_forms = ContentForms();
+    m_map = GameMap();
+    m_tilePage = MapTilePage();
+    m_table = StatsTable();
+    m_index.reset();
     textView->clear();
     imageLabel->clear();
     hexView->clear();
+    mapView->clear();
+    tableView->clear();
     modelView->clear();
 }
 
@@ -298,6 +316,7 @@ void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
 
     m_forms = contentForms(std::string_view(sample.constData(), static_cast<std::size_t>(sample.size())),
                            !m_image.isNull());
+    readGameFormats(archive);
     // A text that reads as a model is shown as one first, its texture page from the same archive.
     if (m_forms.text && !m_data.isEmpty()) {
         const PieReadResult model =
@@ -320,8 +339,8 @@ void PreviewWindow::fillFormBox()
 {
     m_filling = true;
     formBox->clear();
-    for (const ContentKind kind :
-         {ContentKind::Model, ContentKind::Text, ContentKind::Image, ContentKind::Hex}) {
+    for (const ContentKind kind : {ContentKind::Model, ContentKind::Map, ContentKind::Table,
+                                   ContentKind::Text, ContentKind::Image, ContentKind::Hex}) {
         if (m_forms.allows(kind))
             formBox->addItem(formCaption(kind), static_cast<int>(kind));
     }
@@ -357,6 +376,12 @@ void PreviewWindow::showForm(ContentKind kind)
         break;
     case ContentKind::Hex:
         showHex();
+        break;
+    case ContentKind::Map:
+        showMap();
+        break;
+    case ContentKind::Table:
+        showTable();
         break;
     case ContentKind::Model:
         showModel();
@@ -485,6 +510,51 @@ void PreviewWindow::showHex()
     }
     note->setText(sizeText(m_size));
     pages->setCurrentWidget(hexView);
+}
+
+void PreviewWindow::readGameFormats(const LoadedArchive& archive)
+{
+    // Only data read whole is read as a map or a table; both are far smaller in the game.
+    if (m_size > kWholeLimit)
+        return;
+    const std::string_view bytes(m_data.constData(), static_cast<std::size_t>(m_data.size()));
+    if (looksLikeGameMap(bytes)) {
+        GameMapResult read = readGameMap(bytes);
+        if (read.ok) {
+            m_map = std::move(read.map);
+            m_tilePage = findMapTilePage(archive);
+            m_forms.map = true;
+            m_forms.preferred = ContentKind::Map;
+        }
+        return;
+    }
+    if (!m_forms.text)
+        return;
+    StatsTableResult read = readStatsTable(m_data);
+    if (read.ok) {
+        m_table = std::move(read.table);
+        m_index = std::make_shared<EntryIndex>(archive.entries);
+        m_forms.table = true;
+        m_forms.preferred = ContentKind::Table;
+    }
+}
+
+void PreviewWindow::showMap()
+{
+    mapView->showMap(m_map, m_tilePage);
+    note->setText(sizeText(m_size));
+    pages->setCurrentWidget(mapView);
+}
+
+void PreviewWindow::showTable()
+{
+    const std::shared_ptr<const EntryIndex> index = m_index;
+    tableView->showTable(
+        m_table,
+        [index](const QString& text) { return index ? index->rowNamed(text.toLatin1().toStdString()) : -1; },
+        m_row);
+    note->setText(sizeText(m_size));
+    pages->setCurrentWidget(tableView);
 }
 
 QByteArray PreviewWindow::readData(std::uint64_t offset, std::uint64_t length) const

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "archive/ContentKind.h"
+#include "formats/GameMap.h"
+#include "formats/StatsTable.h"
+#include "render/MapTilePage.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,7 +24,10 @@ class QToolButton;
 namespace tallowmere {
 
 class ByteSource;
+class EntryIndex;
 class HexView;
+class MapView;
+class StatsTableView;
 class ModelView;
 struct LoadedArchive;
 
@@ -66,6 +72,8 @@ public:
 
 signals:
     void stepRequested(int delta);
+    // The user followed a link of the table to the entry in row `row`.
+    void entryRequested(int row);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +89,10 @@ private:
     void stopFilling();
     void showImage();
     void showHex();
+    // The game's own formats: what the entry's data reads as, and its views.
+    void readGameFormats(const LoadedArchive& archive);
+    void showMap();
+    void showTable();
     void showModel();
     QByteArray readData(std::uint64_t offset, std::uint64_t length) const;
 
@@ -103,6 +115,10 @@ private:
     std::uint64_t m_textEnd = 0;
     QByteArray m_textCarry;
     QTimer* m_fillTimer = nullptr;
+    GameMap m_map;
+    MapTilePage m_tilePage;
+    StatsTable m_table;
+    std::shared_ptr<const EntryIndex> m_index; // the archive's entries by name, for the table's links
 
     QComboBox* formBox = nullptr;
     QAction* previousAction = nullptr;
@@ -114,6 +130,8 @@ private:
     QScrollArea* imageView = nullptr;
     QLabel* imageLabel = nullptr;
     HexView* hexView = nullptr;
+    MapView* mapView = nullptr;
+    StatsTableView* tableView = nullptr;
     ModelView* modelView = nullptr;
     QLabel* messageLabel = nullptr;
     QLabel* note = nullptr;

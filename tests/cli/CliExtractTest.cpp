@@ -49,9 +49,10 @@ TEST_F(CliExtract, AllListedFilesWithAndWithoutSubFolders)
                          "/Feat.bjo: replaced a file of the same name written earlier in this run (--dirs or "
                          "--overwrite rename keeps both)\n")
         << "no progress line when standard error is no terminal";
-    EXPECT_EQ(r.out, "20 of 21 files written to " + dest + " (1 replaced within this run)\n");
+    EXPECT_EQ(r.out, "22 of 24 files written to " + dest + " (2 replaced within this run)\n");
     const std::set<std::string> flat = tree(dest);
-    EXPECT_EQ(flat.size(), 20u) << "the Feat.bjo of Map1 and Map2 share a name: the later one replaces";
+    EXPECT_EQ(flat.size(), 22u) << "the Feat.bjo and the Game.map of Map1 and Map2 share names: the later "
+                                   "ones replace";
     EXPECT_TRUE(flat.count("icevan.pie"));
     EXPECT_EQ(readFile(dest + "/Feat.bjo"), "feat" + std::string(28, '\x08'));
     EXPECT_FALSE(flat.count("$7E57A11")) << "pass-through";
@@ -66,7 +67,7 @@ TEST_F(CliExtract, AllListedFilesWithAndWithoutSubFolders)
     EXPECT_TRUE(nested.count("components/bodies/icevan.pie"));
     EXPECT_TRUE(nested.count("audio/sfx/explons/lrgexpl.ogg"));
     EXPECT_FALSE(nested.count("Map1/Game.map")) << "map files filtered out";
-    EXPECT_EQ(nested.size(), 12u);
+    EXPECT_EQ(nested.size(), 14u);
 }
 
 TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
@@ -147,9 +148,9 @@ TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
         const char* summary;
     };
     const Case cases[] = {
-        {{}, true, "Skipping this file (--on-error skip).", "19 of 21 files written to "},
-        {{"--on-error", "skip"}, true, "Skipping this file (--on-error skip).", "19 of 21 files written to "},
-        {{"--on-error", "abort"}, false, "Stopping (--on-error abort).", "0 of 21 files written to "},
+        {{}, true, "Skipping this file (--on-error skip).", "22 of 24 files written to "},
+        {{"--on-error", "skip"}, true, "Skipping this file (--on-error skip).", "22 of 24 files written to "},
+        {{"--on-error", "abort"}, false, "Stopping (--on-error abort).", "0 of 24 files written to "},
     };
     for (const Case& c : cases) {
         fs::remove_all(dest);
@@ -176,12 +177,11 @@ TEST_F(CliExtract, TruncatedArchiveFailsAndNamesTheFile)
     std::string bytes = tallowmere::testing::demoArchive();
     bytes.resize(bytes.size() - 5); // the last entry loses the end of its data
     const std::string cut = dir.write("cut.wdg", bytes);
-    const CliResult r = runCli({"extract", "--rows", "23", cut, dest});
+    const CliResult r = runCli({"extract", "--rows", "26", cut, dest});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(
-        r.err.find("Couldn't read the file " + dest +
-                   "/page-2-crane.png from the archive: the archive ends before the entry's data does."),
-        std::string::npos)
+    EXPECT_NE(r.err.find("Couldn't read the file " + dest +
+                         "/body.json from the archive: the archive ends before the entry's data does."),
+              std::string::npos)
         << r.err;
     EXPECT_TRUE(tree(dest).empty());
     EXPECT_EQ(r.out, "0 of 1 file written to " + dest + " (1 skipped, 0 refused)\n");
@@ -212,7 +212,7 @@ TEST_F(CliExtract, ProgressLineOnlyOnATerminal)
     EXPECT_EQ(r.err.find("0%", r.err.find("100%") + 4), std::string::npos)
         << "no 0% after the end: " << r.err;
     EXPECT_EQ(r.err.back(), '\r') << "the line is cleared at the end";
-    EXPECT_EQ(r.out, "21 of 21 files written to " + dest + "\n");
+    EXPECT_EQ(r.out, "24 of 24 files written to " + dest + "\n");
 }
 
 TEST_F(CliExtract, ProblemsAreWordedForTheCommandLine)

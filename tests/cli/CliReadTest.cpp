@@ -77,9 +77,8 @@ TEST_F(CliRead, Header)
     EXPECT_EQ(r.out,
               "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
               "\"(1) warzone\"],\"wrf\":[\"basic.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\","
-              "\"$A11CE38 (2)\"],\"entryCount\":24,\"named\":17,\"namedFromContents\":1}\n")
-        << "named: 8 by the catalogue, 9 by a content tag (the .gam ones too); the truck's texture page from "
-           "contents";
+              "\"$A11CE38 (2)\",\"stats.wrf (3)\"],\"entryCount\":27,\"named\":20}\n")
+        << "named: 10 by the catalogue, 10 by a content tag (the .gam ones too)";
     r = runCli({"header", demo4});
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Internal name: warzone\n"), std::string::npos);
@@ -115,7 +114,7 @@ TEST_F(CliRead, EntryAndCat)
     EXPECT_NE(r.err.find("pass-through"), std::string::npos);
     EXPECT_EQ(r.out, "");
 
-    for (const char* bad : {"24", "-1", "x", "3x"}) {
+    for (const char* bad : {"27", "-1", "x", "3x"}) {
         r = runCli({"entry", demo, "--", bad});
         EXPECT_EQ(r.status, 1) << bad;
         EXPECT_NE(r.err.find("No entry at row"), std::string::npos) << bad;

@@ -27,6 +27,10 @@ const char* kindName(ContentKind kind)
         return "Image";
     case ContentKind::Hex:
         return "Hex";
+    case ContentKind::Map:
+        return "Map";
+    case ContentKind::Table:
+        return "Table";
     case ContentKind::Model:
         return "Model";
     }

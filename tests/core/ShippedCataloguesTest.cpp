@@ -139,7 +139,7 @@ TEST(ShippedCatalogues, NameTheDemoArchivesAsTheDemoCatalogueDoes)
         }
     }
     const std::vector<Entry> entries = load(tallowmere::testing::demoArchive(), real);
-    ASSERT_EQ(entries.size(), 24u);
+    ASSERT_EQ(entries.size(), 27u);
     EXPECT_EQ(entries[0].name, "icevan.pie");
     EXPECT_EQ(entries[22].name, "scavTruck.pie");
     EXPECT_EQ(entries[22].directory, "components\\bodies");
@@ -147,4 +147,7 @@ TEST(ShippedCatalogues, NameTheDemoArchivesAsTheDemoCatalogueDoes)
     EXPECT_EQ(entries[7].name, "$C0FFEE");
     EXPECT_EQ(entries[8].type, "$1234");
     EXPECT_EQ(entries[16].name, "(1) $10000007.gam");
+    EXPECT_EQ(entries[24].name, "Game.map");
+    EXPECT_EQ(entries[25].name, "tertilesc2hw");
+    EXPECT_EQ(entries[26].name, "body.json");
 }

@@ -2,6 +2,8 @@
 
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
+#include "tests/support/DemoMapData.h"
+#include "tests/support/MapWriter.h"
 #include "tests/support/PcxWriter.h"
 
 #include <cctype>
@@ -56,6 +58,14 @@ std::vector<std::pair<std::string, std::string>> seedCorpus()
     seeds.emplace_back("pcx-8bit", pcxTexture(8));
     seeds.emplace_back("pcx-24bit", PcxWriter(3, 2, 8, 3).lines(std::string(24, '\x5A')).build());
     seeds.emplace_back("pcx-4plane", PcxWriter(9, 2, 1, 4).lines(std::string(32, '\xC3')).build());
+    // Maps for the map reader: tiles only, tiles and gateways, more data after the gateways, the
+    // demo's real map, and the data of a stats file for the stats reader.
+    seeds.emplace_back("map-tiles", MapWriter(3, 2).tile(1, 1, 0xF9FF, 200).build());
+    seeds.emplace_back("map-gateways", MapWriter(4, 4, 39).gateway(0, 1, 3, 1).gateway(2, 0, 2, 3).build());
+    seeds.emplace_back("map-zones", MapWriter(2, 2).gateway(0, 0, 1, 0).build() + std::string(16, '\x01'));
+    seeds.emplace_back("map-demo", std::string(kDemoGameMap, kDemoGameMapSize));
+    seeds.emplace_back("stats-json", "{\"a\": {\"x\": 1, \"y\": [2]}, \"b\": {\"z\": \"c.pie\"}}");
+    seeds.emplace_back("stats-csv", "a,\"b,c\",1\nd,e,2\n");
     // Models: the game's truck (version 3, "\r\n"), a version 2 quad with team colour frames, and
     // a version 4 model with the keywords a reader skips.
     seeds.emplace_back("pie-truck", demoFile("scavTruck.pie"));

@@ -2,6 +2,7 @@
 
 #include "gamehash/GameHash.h"
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/DemoMapData.h"
 #include "tests/support/PcxWriter.h"
 
 #include <fstream>
@@ -52,6 +53,21 @@ std::string texturePageData()
     return pcxTexture(64);
 }
 // --- end of the viewer's data ---
+
+// --- The game's own formats for the viewer: a real map with its tileset's tile page, from the
+// game's own data (Debian's warzone2100-data 4.3.3, GPL-2+; scripts/make-demo-map.py writes them),
+// and body stats in the game's JSON form whose models name an entry of the archive. ---
+std::string demoBodyStats()
+{
+    return R"({
+    "Body1REC": {"name": "Viper", "model": "icevan.pie", "hitpoints": 65, "weight": 300, "size": "LIGHT"},
+    "Body5REC": {"name": "Cobra", "model": "icevan.pie", "hitpoints": 130, "weight": 1000, "size": "MEDIUM"},
+    "Body11ABT": {"name": "Python", "model": "bodyhvy.pie", "hitpoints": 200, "weight": 2000, "size": "HEAVY",
+                  "designable": true}
+}
+)";
+}
+// --- end of the game's formats ---
 
 } // namespace
 
@@ -112,6 +128,13 @@ std::string demoArchive()
                     file(typed("IMD"), named("scavTruck.pie"), demoFile("scavTruck.pie"), 2),
                     file(typed("TEXPAGE"), named("page-2-crane.png"), demoFile("page-2-crane.png"), 0, 2),
                 });
+    writer.list(
+        named("stats.wrf"),
+        {
+            file(kMisc, 0x20000001u, std::string(kDemoGameMap, kDemoGameMapSize)), // named by its tag
+            file(typed("TERTILES"), named("tertilesc2hw"), std::string(kDemoTilePage, kDemoTilePageSize)),
+            file(typed("SBODY"), named("body.json"), demoBodyStats()),
+        });
     return writer.build();
 }
 
@@ -139,6 +162,9 @@ std::string demoFilesTxt()
         {"brief1a.txt", "SMSG", "messages"},
         {"cam1.wrf", "WRF", "wrf"},
         {"scavTruck.pie", "IMD", "components\\bodies"},
+        {"stats.wrf", "WRF", "wrf"},
+        {"tertilesc2hw", "TERTILES", "texpages"},
+        {"body.json", "SBODY", "stats"},
     };
     std::ostringstream text;
     for (const auto& line : lines)
@@ -149,10 +175,8 @@ std::string demoFilesTxt()
 std::string demoTypesTxt()
 {
     static const char* const lines[][2] = {
-        {"IMD", "pie"},
-        {"WAV", "ogg"},
-        {"TEXPAGE", "png"},
-        {"JAVASCRIPT", "js"},
+        {"IMD", "pie"},       {"WAV", "ogg"},   {"TEXPAGE", "png"},
+        {"JAVASCRIPT", "js"}, {"TERTILES", ""}, {"SBODY", "json"},
     };
     std::ostringstream text;
     for (const auto& line : lines)

@@ -70,17 +70,17 @@ TEST_F(ListCommands, ContextMenuOnALine)
     QMenu* menu = rightClick(3);
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
-    EXPECT_EQ(captions(*menu), (std::vector<std::string>{"&Preview", "E&xtract selected files...", "|",
-                                                         "&Copy", "File &info...", "Copy &hash"}));
+    EXPECT_EQ(captions(*menu), (std::vector<std::string>{"&Preview", "&Open", "E&xtract selected files...",
+                                                         "|", "&Copy", "File &info...", "Copy &hash"}));
     // The right click selected the line, and every command can act on it.
     ASSERT_EQ(list()->selectedItems().size(), 1);
     EXPECT_EQ(list()->selectedItems()[0]->text(0), QStringLiteral("lrgexpl.ogg"));
     for (QAction* action : menu->actions())
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     // "File info..." is the View menu's own command.
-    EXPECT_EQ(menu->actions()[4], action("viewFileinfo"));
+    EXPECT_EQ(menu->actions()[5], action("viewFileinfo"));
     prompter.answerMessage(Prompter::Answer::Ok);
-    menu->actions()[4]->trigger();
+    menu->actions()[5]->trigger();
     ASSERT_EQ(prompter.prompts().size(), 1u);
     EXPECT_TRUE(prompter.prompts()[0].text.startsWith(QStringLiteral("File info for lrgexpl.ogg\r")));
     menu->hide();
@@ -97,7 +97,7 @@ TEST_F(ListCommands, WithoutASelectionTheLineCommandsAreDisabledAndCopyNothing)
     QApplication::sendEvent(viewport, &event);
     QMenu* menu = list()->findChild<QMenu*>(QStringLiteral("FilelistMenu"));
     ASSERT_NE(menu, nullptr);
-    for (const char* name : {"listPreview", "listExtractSelected", "editCopy", "editCopyHash"})
+    for (const char* name : {"listPreview", "listOpen", "listExtractSelected", "editCopy", "editCopyHash"})
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     menu->hide();
     list()->setFocus();
@@ -126,7 +126,7 @@ TEST_F(ListCommands, CopyPutsTheSelectedLinesInListOrder)
     action("editCopy")->trigger(); // the Archive menu's Copy
     EXPECT_EQ(clipboard(), QStringLiteral("weapons.json\tSWEAPON\tstats\n"
                                           "TTypes.ttp\tMISCDATA\tMap1\n"
-                                          "TagList.tag\tMISCDATA\tMap1\n"));
+                                          "tertilesc2hw\tTERTILES\ttexpages\n"));
     EXPECT_EQ(action("editCopy")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
 }
 

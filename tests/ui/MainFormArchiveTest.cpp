@@ -66,7 +66,7 @@ TEST_F(Archives, LoadShowsTheArchiveAndTheClosedStateComesBack)
     ASSERT_EQ(required->count(), 2);
     EXPECT_EQ(required->item(0)->text(), QStringLiteral("(3) mp"));
     auto* wrf = child<QListWidget>("lstWrf");
-    ASSERT_EQ(wrf->count(), 4);
+    ASSERT_EQ(wrf->count(), 5);
     EXPECT_EQ(wrf->item(0)->text(), QStringLiteral("basic.wrf (10)"));
     EXPECT_EQ(wrf->item(2)->text(), QStringLiteral("$A11CE37 (0)"));
     EXPECT_EQ(wrf->item(3)->text(), QStringLiteral("$A11CE38 (2)"));
@@ -102,24 +102,29 @@ TEST_F(Archives, FiltersAndBoldThroughTheList)
 {
     form->LoadArchive(demoPath());
     // Map files on; duplicates and pass-through entries hidden; nothing bold.
-    EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
-                            "item13 item14 item15 item16 item17 item18 item21 item22 item23");
+    EXPECT_EQ(listedKeys(),
+              "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
+              "item13 item14 item15 item16 item17 item18 item21 item22 item23 item24 item25 item26");
 
     action("viewPassthru")->trigger();
     EXPECT_TRUE(action("viewPassthru")->isChecked());
     EXPECT_EQ(listedKeys(),
               "item0* item1* item2* item3* item4* item5* item6* item7* item8* item9 item10* "
-              "item11* item12* item13* item14* item15* item16* item17* item18* item21* item22* item23*");
+              "item11* item12* item13* item14* item15* item16* item17* item18* item21* item22* item23* "
+              "item24* item25* item26*");
 
     action("viewDuplicate")->trigger();
     action("viewPassthru")->trigger();
-    EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
-                            "item13 item14 item15 item16 item17 item18 item19 item20 item21 item22 item23");
+    EXPECT_EQ(listedKeys(),
+              "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
+              "item13 item14 item15 item16 item17 item18 item19 item20 item21 item22 item23 item24 "
+              "item25 item26");
     EXPECT_EQ(list()->topLevelItem(18)->text(0), QStringLiteral("weapons.json")); // item19
 
     action("viewDuplicate")->trigger();
     action("viewMap")->trigger();
-    EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item21 item22 item23");
+    EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item21 item22 item23 "
+                            "item25 item26");
 
     // After every fill no line is selected and the progress bar is back at 0.
     list()->topLevelItem(2)->setSelected(true);
@@ -136,8 +141,8 @@ TEST_F(Archives, ViewCommandsWithoutAnArchiveOnlyFlipTheirMarks)
     EXPECT_TRUE(action("viewDuplicate")->isChecked());
     expectClosed();
     form->LoadArchive(demoPath());
-    EXPECT_EQ(listedKeys(),
-              "item0 item1 item2 item3 item4 item5 item6 item7 item8 item19 item20 item21 item22 item23");
+    EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item19 item20 item21 "
+                            "item22 item23 item25 item26");
 }
 
 TEST_F(Archives, EmptyArchiveLoadsWithCommandsEnabled)
@@ -393,7 +398,7 @@ TEST_F(Archives, ListedLinesForTheIntegrator)
     form->LoadArchive(demoPath());
     list()->topLevelItem(1)->setSelected(true);
     const auto lines = form->listedLines();
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), 24u);
     EXPECT_EQ(lines[9].row, 10);
     EXPECT_TRUE(lines[1].selected);
     EXPECT_FALSE(lines[0].selected);

@@ -3,17 +3,23 @@
 #include "ui/PreviewWindow.h"
 #include "archive/ArchiveLoader.h"
 #include "tests/support/HugeTextArchive.h"
+#include "tests/support/MapWriter.h"
 #include "tests/support/PcxWriter.h"
 #include "tests/ui/support/MainFormFixture.h"
+#include "tests/ui/support/NamedArchive.h"
 #include "ui/HexView.h"
+#include "ui/MapView.h"
+#include "ui/StatsTableView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -90,10 +96,11 @@ TEST_F(Preview, DoubleClickOrEnterOpensTheViewerInTheFormTheDataAllows)
     const char* const textAndHex = "Text Hex";
     const Case cases[] = {
         {"item0", false, ContentKind::Text, "textView", textAndHex},         // text model
-        {"item1", true, ContentKind::Text, "textView", textAndHex},          // stats
+        {"item1", true, ContentKind::Table, "tableView", "Table Text Hex"},  // stats
         {"item4", false, ContentKind::Image, "imageView", "Image Hex"},      // PCX texture
         {"item3", true, ContentKind::Hex, "hexView", "Hex"},                 // sound
         {"item10", false, ContentKind::Hex, "hexView", "Hex"},               // map data
+        {"item24", true, ContentKind::Map, "mapView", "Map Hex"},            // a real map
         {"item22", true, ContentKind::Model, "modelView", "Model Text Hex"}, // the game's truck
     };
     for (const Case& c : cases) {
@@ -122,12 +129,13 @@ TEST_F(Preview, DoubleClickOrEnterOpensTheViewerInTheFormTheDataAllows)
 TEST_F(Preview, TheFormsShowTheData)
 {
     pressEnter(line("item1"));
+    auto* box = viewer()->findChild<QComboBox*>(QStringLiteral("formBox"));
+    box->setCurrentIndex(box->findText(QStringLiteral("Text")));
     auto* text = viewer()->findChild<QPlainTextEdit*>(QStringLiteral("textView"));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("{\"MG1Mk1\": {\"damage\": 10, \"longRange\": 896}}\n"));
     EXPECT_TRUE(text->isReadOnly());
 
     // The user's choice of form holds for the next entries that allow it.
-    auto* box = viewer()->findChild<QComboBox*>(QStringLiteral("formBox"));
     box->setCurrentIndex(box->findText(QStringLiteral("Hex")));
     EXPECT_EQ(viewer()->form(), ContentKind::Hex);
     auto* hex = viewer()->findChild<HexView*>(QStringLiteral("hexView"));
@@ -150,6 +158,97 @@ TEST_F(Preview, TheFormsShowTheData)
     EXPECT_EQ(shown.pixelColor(255, 0), QColor(40, 160, 60));
     const QString note = viewer()->findChild<QLabel*>(QStringLiteral("note"))->text();
     EXPECT_TRUE(note.startsWith(QStringLiteral("64 × 64 pixels, PCX"))) << note.toStdString();
+}
+
+TEST_F(Preview, AMapShowsItsTerrainWithItsSizeAndVersion)
+{
+    pressEnter(line("item24"));
+    ASSERT_EQ(viewer()->form(), ContentKind::Map);
+    auto* map = viewer()->findChild<MapView*>(QStringLiteral("mapView"));
+    // The demo's real map: 64 by 64 tiles at 8 pixels a tile, its tiles from the urban page.
+    EXPECT_EQ(map->picture().size(), QSize(512, 512));
+    for (const char* said : {"64 × 64 tiles", "Version 10", "8 gateways", "Tiles from tertilesc2hw."})
+        EXPECT_TRUE(map->info().contains(QString::fromUtf8(said)))
+            << said << " in " << map->info().toStdString();
+    int coloured = 0;
+    for (int y = 0; y < 512; y += 4)
+        for (int x = 0; x < 512; x += 4)
+            coloured += qRed(map->picture().pixel(x, y)) != qBlue(map->picture().pixel(x, y)) ? 1 : 0;
+    EXPECT_GT(coloured, 128 * 128 / 2) << "the tiles are drawn, not grey heights";
+    const auto* shown = map->findChild<QLabel*>(QStringLiteral("mapPicture"));
+    EXPECT_EQ(shown->pixmap().size(), QSize(512, 512));
+
+    // Without a tile page in the archive, the heights alone, in grey.
+    ArchiveWriter writer;
+    writer.wdg5(1, "map").list(0x1u).entry(
+        0x2u, MapWriter(3, 2).heights([](std::uint32_t x, std::uint32_t y) { return 40 * (x + y); }).build());
+    form->LoadArchive(write("heights.wdg", writer.build()));
+    ASSERT_EQ(list()->topLevelItem(0)->text(0), QStringLiteral("Game.map"));
+    pressEnter(list()->topLevelItem(0));
+    ASSERT_EQ(viewer()->form(), ContentKind::Map);
+    EXPECT_EQ(map->picture().size(), QSize(3 * 16, 2 * 16));
+    const QRgb corner = map->picture().pixel(47, 31);
+    EXPECT_TRUE(qRed(corner) == qGreen(corner) && qGreen(corner) == qBlue(corner));
+    EXPECT_TRUE(map->info().contains(QStringLiteral("heights only"))) << map->info().toStdString();
+    EXPECT_TRUE(prompter.prompts().empty());
+}
+
+TEST_F(Preview, AStatsTableSortsByColumnAndFollowsLinksToEntries)
+{
+    pressEnter(line("item26")); // body.json
+    ASSERT_EQ(viewer()->form(), ContentKind::Table);
+    auto* table = viewer()->findChild<QTableWidget*>(QStringLiteral("statsTable"));
+    QStringList headers;
+    for (int column = 0; column < table->columnCount(); ++column)
+        headers << table->horizontalHeaderItem(column)->text();
+    EXPECT_EQ(headers.join(QLatin1Char(' ')),
+              QStringLiteral("Key designable hitpoints model name size weight"));
+    auto column = [&](int index) {
+        QStringList cells;
+        for (int row = 0; row < table->rowCount(); ++row)
+            cells << table->item(row, index)->text();
+        return cells.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(column(0), QStringLiteral("Body11ABT Body1REC Body5REC"));
+
+    // A click on a header sorts by it, numbers as numbers; a second click turns the order round.
+    QHeaderView* header = table->horizontalHeader();
+    const QPoint hitpoints(header->sectionViewportPosition(2) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, hitpoints);
+    EXPECT_EQ(column(2), QStringLiteral("65 130 200"));
+    EXPECT_EQ(column(0), QStringLiteral("Body1REC Body5REC Body11ABT"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, hitpoints);
+    EXPECT_EQ(column(2), QStringLiteral("200 130 65"));
+
+    // "icevan.pie" is an entry of the archive, "bodyhvy.pie" is not.
+    EXPECT_EQ(column(3), QStringLiteral("bodyhvy.pie icevan.pie icevan.pie"));
+    EXPECT_EQ(StatsTableView::linkedRow(table->item(0, 3)), -1);
+    EXPECT_EQ(StatsTableView::linkedRow(table->item(1, 3)), 0);
+    EXPECT_TRUE(table->item(1, 3)->font().underline());
+    EXPECT_FALSE(table->item(0, 3)->font().underline());
+    const QRect cell = table->visualItemRect(table->item(1, 3));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    // The list's current line moves to the model, and the viewer follows it.
+    EXPECT_EQ(list()->currentItem(), line("item0"));
+    EXPECT_EQ(viewer()->row(), 0);
+    EXPECT_EQ(viewer()->windowTitle(), title("item0"));
+
+    // The older comma-separated stats; a line of prose with a comma is no table.
+    const NamedArchive named = namedArchive({
+        {"body.txt", "SBODY", "stats", "Body1REC,Viper,65\nBody5REC,Cobra,130\n"},
+        {"brief.txt", "SMSG", "messages", "Commander, the base is ready.\n"},
+    });
+    write("Files.txt", named.catalogue);
+    form->InitForm(true);
+    form->LoadArchive(write("named.wdg", named.archive));
+    pressEnter(list()->topLevelItem(0));
+    ASSERT_EQ(viewer()->form(), ContentKind::Table);
+    EXPECT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(column(1), QStringLiteral("Viper Cobra"));
+    pressEnter(list()->topLevelItem(1));
+    EXPECT_EQ(viewer()->form(), ContentKind::Text);
+    EXPECT_EQ(offeredForms().join(QLatin1Char(' ')), QStringLiteral("Text Hex"));
 }
 
 TEST_F(Preview, TheViewerFollowsTheCurrentLineAndSteps)
@@ -223,13 +322,13 @@ TEST_F(Preview, EntriesWithoutDataShowAMessage)
     bytes.resize(bytes.size() - 1);
     form->LoadArchive(write("cut.wdg", bytes));
     ASSERT_NE(form->archive(), nullptr);
-    pressEnter(line("item23"));
+    pressEnter(line("item26"));
     EXPECT_TRUE(viewer()->showsMessage());
     EXPECT_EQ(viewer()->message(),
               QStringLiteral(
                   "This entry's data lies beyond the end of the archive file, so there is nothing to show."));
     // The entry before it is whole.
-    pressEnter(line("item22"));
+    pressEnter(line("item25"));
     EXPECT_FALSE(viewer()->showsMessage());
 }
 

@@ -61,15 +61,16 @@ TEST_F(QuickFilterTest, NarrowsLiveOnFileTypeOrDirectoryWithoutCase)
     // clang-format off
     const Case cases[] = {
         // typed       listed keys                                   count
-        {"TXT",        "item2 item5",                                "2 of 21"},  // file names
-        {"imd",        "item0 item22",                               "2 of 21"},  // the type
-        {"SFX",        "item3",                                      "1 of 21"},  // the directory
-        {"s\\b",       "item0 item22",                               "2 of 21"},  // "components\bodies"
-        {"bjo",        "item10 item11 item13 item17",                "4 of 21"},  // map files
-        {"nothing",    "",                                           "0 of 21"},
-        {"\xE2\x82\xAC", "",                                         "0 of 21"},  // "€": not Latin-1
+        {"TXT",        "item2 item5",                                "2 of 24"},  // file names
+        {"imd",        "item0 item22",                               "2 of 24"},  // the type
+        {"SFX",        "item3",                                      "1 of 24"},  // the directory
+        {"s\\b",       "item0 item22",                               "2 of 24"},  // "components\bodies"
+        {"bjo",        "item10 item11 item13 item17",                "4 of 24"},  // map files
+        {"nothing",    "",                                           "0 of 24"},
+        {"\xE2\x82\xAC", "",                                         "0 of 24"},  // "€": not Latin-1
         {"",           "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
-                       "item13 item14 item15 item16 item17 item18 item21 item22 item23",  "-"},
+                       "item13 item14 item15 item16 item17 item18 item21 item22 item23 item24 item25 "
+                       "item26",                                     "-"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -91,7 +92,7 @@ TEST_F(QuickFilterTest, WorksOnTopOfTheViewFilters)
     EXPECT_EQ(listedKeys(), "item1");
     action("viewDuplicate")->trigger();
     EXPECT_EQ(listedKeys(), "item1 item19");
-    EXPECT_EQ(counted(), "2 of 23");
+    EXPECT_EQ(counted(), "2 of 26");
     action("viewPassthru")->trigger();
     EXPECT_EQ(listedKeys(), "item1* item19*");
     type(QStringLiteral("$7e57"));
@@ -103,7 +104,7 @@ TEST_F(QuickFilterTest, WorksOnTopOfTheViewFilters)
     action("viewMap")->trigger();
     type(QStringLiteral("feat"));
     EXPECT_EQ(listedKeys(), "");
-    EXPECT_EQ(counted(), "0 of 13");
+    EXPECT_EQ(counted(), "0 of 15");
 }
 
 TEST_F(QuickFilterTest, EscClearsAndCtrlIGoesToTheField)
@@ -119,7 +120,7 @@ TEST_F(QuickFilterTest, EscClearsAndCtrlIGoesToTheField)
     EXPECT_EQ(listedKeys(), "item3");
     QTest::keyClick(field(), Qt::Key_Escape);
     EXPECT_EQ(field()->text(), QString());
-    EXPECT_EQ(list()->topLevelItemCount(), 21);
+    EXPECT_EQ(list()->topLevelItemCount(), 24);
     EXPECT_EQ(counted(), "-");
     // Ctrl+I takes none of the window's own keys: Ctrl+F is still the entry information.
     EXPECT_EQ(action("viewQuickFilter")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
@@ -147,7 +148,7 @@ TEST_F(QuickFilterTest, AnotherArchiveKeepsTheTextAndIsFiltered)
     form->show();
     form->LoadArchive(demoPath());
     type(QStringLiteral("pie"));
-    EXPECT_EQ(counted(), "2 of 21"); // icevan.pie and scavTruck.pie
+    EXPECT_EQ(counted(), "2 of 24");
     form->ResetArchiveView();
     EXPECT_EQ(field()->text(), QStringLiteral("pie"));
     EXPECT_EQ(counted(), "-") << "no list to count";
@@ -216,7 +217,7 @@ TEST_F(QuickFilterTest, SitsRightOfTheButtonsAtEveryWidthAndMovesNoButton)
             // Short of room, the count leaves the field's side for its tooltip.
             EXPECT_TRUE(width < 517 || count()->isVisible());
             if (!count()->isVisible()) {
-                EXPECT_TRUE(field()->toolTip().endsWith(QStringLiteral("\n2 of 21 lines shown")));
+                EXPECT_TRUE(field()->toolTip().endsWith(QStringLiteral("\n2 of 24 lines shown")));
             }
         } else {
             EXPECT_LT(width, 330) << "only a narrow window has no room for it";

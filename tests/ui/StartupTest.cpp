@@ -145,7 +145,8 @@ TEST_F(Startup, FirstListFollowsTheRestoredMarks)
     form->setCommandLine(demoPath());
     form->InitForm(false);
     EXPECT_FALSE(action("viewMap")->isChecked());
-    EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item21 item22 item23");
+    EXPECT_EQ(listedKeys(), "item0 item1 item2 item3 item4 item5 item6 item7 item8 item21 item22 item23 "
+                            "item25 item26");
 }
 
 TEST_F(Startup, ShutdownClosesTheArchiveThenSavesTheMarks)

@@ -1,0 +1,38 @@
+// Reads the fuzzer's bytes as a map file and as stats. A map read succeeds only with every tile
+// and gateway the sizes claim inside the bytes; an error names an offset inside them.
+
+#include "formats/GameMap.h"
+#include "formats/StatsTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const tallowmere::GameMapResult read = tallowmere::readGameMap(bytes);
+    if (read.ok) {
+        const tallowmere::GameMap& map = read.map;
+        const std::uint64_t needed =
+            16 + 3ull * map.width * map.height + (map.gateways.empty() ? 0 : 8 + 4ull * map.gateways.size());
+        if (map.width == 0 || map.height == 0 || map.tiles.size() != std::size_t{map.width} * map.height ||
+            needed > size || !read.error.empty())
+            __builtin_trap();
+        (void)map.at(map.width - 1, map.height - 1);
+    } else if (read.errorOffset > size || read.error.empty() || !read.map.tiles.empty()) {
+        __builtin_trap();
+    }
+
+    const tallowmere::StatsTableResult stats =
+        tallowmere::readStatsTable(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (stats.ok) {
+        for (const QStringList& row : stats.table.rows) {
+            if (row.size() != stats.table.columns.size())
+                __builtin_trap();
+        }
+    } else if (stats.error.isEmpty()) {
+        __builtin_trap();
+    }
+    return 0;
+}
