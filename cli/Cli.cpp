@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveError.h"
 #include "cli/CliSupport.h"
+#include "cli/WriteCommands.h"
 #include "settings/DataFolders.h"
 
 #include <charconv>
@@ -24,6 +25,14 @@ constexpr char kUsageText[] =
     "  tallowmere-cli gen     LISTING OUTPUT\n"
     "  tallowmere-cli hash    [--type] TEXT...\n"
     "  tallowmere-cli catalogue [--types] [--output FILE] [--force] SOURCE...\n"
+    "  tallowmere-cli unpack  [--json] ARCHIVE FOLDER\n"
+    "  tallowmere-cli pack    [--wdg4] [--backup] FOLDER OUTPUT\n"
+    "  tallowmere-cli add     [--list WRF] [--type TYPE] [--dir DIR] [--name NAME] [--backup]\n"
+    "                         ARCHIVE FILE...\n"
+    "  tallowmere-cli delete  [--backup] ARCHIVE ROW|NAME...\n"
+    "  tallowmere-cli set     [--id N] [--name TEXT] [--require ID:NAME]... [--no-requires]\n"
+    "                         [--backup] ARCHIVE\n"
+    "  tallowmere-cli verify  [--json] ARCHIVE\n"
     "\n"
     "Common options:\n"
     "  --catalogues DIR  folder holding Files.txt and Types.txt (default: the program's folder)\n"
@@ -44,6 +53,13 @@ constexpr char kUsageText[] =
     "with --types Types.txt lines, to standard output or FILE (replaced only once complete).\n"
     "It fails when lines would lie past the catalogue's searchable rows (5000 names, 50 types)\n"
     "unless --force is given.\n"
+    "\n"
+    "unpack writes an archive's files, its resource lists and a manifest into a new folder;\n"
+    "pack builds an archive from such a folder (or from .wrf lists and their files); add,\n"
+    "delete and set change an archive; verify checks how its records lie in the file. Every\n"
+    "archive is written beside its name, read back and checked before it takes the name, and\n"
+    "an output that is not a regular file is refused. 'tallowmere-cli COMMAND --help' tells\n"
+    "more, and the manifest's format is in 'tallowmere-cli pack --help'.\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
@@ -77,6 +93,20 @@ const std::vector<CommandInfo>& commands()
         {"gen", 2, {}, {}, genCommand},
         {"hash", kOneOrMore, {"--type"}, {}, hashCommand},
         {"catalogue", kOneOrMore, {"--types", "--force"}, {"--output"}, catalogueCommand},
+        {"unpack", 2, {"--json"}, {"--catalogues"}, unpackCommand},
+        {"pack", 2, {"--wdg4", "--backup"}, {}, packCommand},
+        {"add",
+         kOneOrMore,
+         {"--backup"},
+         {"--list", "--type", "--dir", "--name", "--catalogues"},
+         addCommand},
+        {"delete", kOneOrMore, {"--backup"}, {"--catalogues"}, deleteCommand},
+        {"set",
+         1,
+         {"--no-requires", "--backup"},
+         {"--id", "--name", "--require", "--catalogues"},
+         setCommand},
+        {"verify", 1, {"--json"}, {}, verifyCommand},
     };
     return table;
 }
@@ -97,7 +127,8 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (arg == "--")
             break;
         if (arg == "--help" || arg == "-h") {
-            out << kUsageText;
+            const char* help = writeCommandHelp(args[0]);
+            out << (help ? help : kUsageText);
             return kSuccess;
         }
         if (arg == "--version") {
@@ -127,7 +158,13 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         } else if (info->options.count(arg)) {
             if (i + 1 >= args.size())
                 return usageError(err, "option " + arg + " needs a value");
-            call.values[arg] = args[++i];
+            // A repeatable option's values are joined by NUL bytes, which no argument holds.
+            const std::string& value = args[++i];
+            const auto given = call.values.find(arg);
+            if (given != call.values.end() && arg == "--require")
+                given->second += std::string(1, '\0') + value;
+            else
+                call.values[arg] = value;
         } else {
             return usageError(err, "unknown option " + arg + " for '" + call.command + "'");
         }
@@ -168,7 +205,7 @@ ViewFilters Invocation::filters() const
     return filters;
 }
 
-std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
+Catalogues commandCatalogues(const Invocation& call)
 {
     const auto folder = call.values.find("--catalogues");
     Catalogues catalogues;
@@ -180,6 +217,12 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
     // as it is. Only the texts read from archives and catalogues are 8-bit Latin-1.
     if (!catalogueLoad.ok)
         call.err << catalogueLoad.message << "\n";
+    return catalogues;
+}
+
+std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
+{
+    const Catalogues catalogues = commandCatalogues(call);
 
     LoadCallbacks callbacks;
     const bool force = call.has("--force");

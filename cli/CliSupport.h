@@ -36,6 +36,10 @@ enum ExitStatus
     kUsage = 2,
 };
 
+// Loads the catalogues from --catalogues or the usual folders, reporting a missing "Files.txt" on
+// `err` and going on.
+Catalogues commandCatalogues(const Invocation& call);
+
 // Loads the catalogues (reporting a missing "Files.txt" and going on) and then the archive named
 // by the first positional argument. Reports any failure on `err` and returns null.
 std::unique_ptr<LoadedArchive> openArchive(const Invocation& call);
@@ -54,5 +58,11 @@ int extractCommand(const Invocation& call);
 int genCommand(const Invocation& call);
 int hashCommand(const Invocation& call);
 int catalogueCommand(const Invocation& call);
+int unpackCommand(const Invocation& call);
+int packCommand(const Invocation& call);
+int addCommand(const Invocation& call);
+int deleteCommand(const Invocation& call);
+int setCommand(const Invocation& call);
+int verifyCommand(const Invocation& call);
 
 } // namespace tallowmere::cli
