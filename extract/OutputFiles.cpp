@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
@@ -41,36 +40,6 @@ public:
 private:
     int m_fd;
 };
-
-// The temporary copy being written, for a signal handler to delete: its folder's descriptor
-// (-1 for none) and its name. The name is written before the descriptor is published.
-volatile std::sig_atomic_t g_unfinishedFolder = -1;
-char g_unfinishedName[64];
-
-void publishUnfinished(int folder, const std::string& name)
-{
-    g_unfinishedFolder = -1;
-    std::strncpy(g_unfinishedName, name.c_str(), sizeof(g_unfinishedName) - 1);
-    g_unfinishedFolder = folder;
-}
-
-void withdrawUnfinished(int folder)
-{
-    if (g_unfinishedFolder == folder)
-        g_unfinishedFolder = -1;
-}
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void removeUnfinishedAndEnd(int signal)
-{
-    const int folder = g_unfinishedFolder;
-    if (folder >= 0)
-        ::unlinkat(folder, g_unfinishedName, 0);
-    // Blocked until this handler returns, then ends the program as it would have.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
 
 std::string temporaryName()
 {
@@ -128,7 +97,7 @@ public:
         // rename replaces a file or a link at the final name itself, never what a link points to.
         if (::renameat(m_folder, m_temporary.c_str(), m_folder, m_name.c_str()) != 0)
             return errno;
-        withdrawUnfinished(m_folder);
+        withdrawTemporary(m_folder);
         m_done = true;
         return 0;
     }
@@ -138,7 +107,7 @@ public:
         m_fd.reset();
         m_done = true;
         const int error = ::unlinkat(m_folder, m_temporary.c_str(), 0) == 0 ? 0 : errno;
-        withdrawUnfinished(m_folder);
+        withdrawTemporary(m_folder);
         return error;
     }
 
@@ -181,10 +150,13 @@ public:
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string temporary = temporaryName();
+            // No ending signal may fall between creating the temporary and naming it to the
+            // handler that deletes it.
+            const EndingSignalsBlocked blocked;
             const int fd = ::openat(m_fd.get(), temporary.c_str(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0) {
-                publishUnfinished(m_fd.get(), temporary);
+                publishTemporary(m_fd.get(), temporary.c_str());
                 return std::make_unique<DiskOutputFile>(m_fd.get(), m_path, fd, std::move(temporary), name);
             }
             if (errno != EEXIST) {
@@ -247,29 +219,6 @@ FolderOpening DiskOutputFiles::openFolder(const std::string& location,
     }
     opening.folder = std::make_unique<DiskOutputFolder>(folder.release(), path);
     return opening;
-}
-
-TemporaryCleanupOnSignals::TemporaryCleanupOnSignals()
-{
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-        struct sigaction previous
-        {};
-        if (::sigaction(kEndingSignals[i], nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction action
-        {};
-        action.sa_handler = removeUnfinishedAndEnd;
-        sigemptyset(&action.sa_mask);
-        if (::sigaction(kEndingSignals[i], &action, nullptr) == 0)
-            m_installed |= 1 << i;
-    }
-}
-
-TemporaryCleanupOnSignals::~TemporaryCleanupOnSignals()
-{
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-        if (m_installed & (1 << i))
-            std::signal(kEndingSignals[i], SIG_DFL);
 }
 
 } // namespace tallowmere

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/TemporaryCleanup.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -7,10 +9,10 @@
 
 namespace tallowmere {
 
-// Files are written under a temporary name beside their final one and renamed over it once
-// complete, so an existing file survives any failure and nothing incomplete carries a final name.
-// Temporary names begin with this.
-inline constexpr char kTemporaryPrefix[] = ".tallowmere-";
+// Files are written under a temporary name beside their final one (beginning with
+// kTemporaryPrefix) and renamed over it once complete, so an existing file survives any failure
+// and nothing incomplete carries a final name. TemporaryCleanupOnSignals deletes the one being
+// written when a signal ends the program.
 
 // One output file being written under its temporary name. Destroying it without commit() deletes
 // the temporary.
@@ -80,21 +82,6 @@ class DiskOutputFiles final : public OutputFiles
 public:
     FolderOpening openFolder(const std::string& location,
                              const std::vector<std::string>& components) override;
-};
-
-// While one lives, the signals that end a program by default (SIGINT, SIGTERM, SIGHUP) first
-// delete the temporary copy being written, then end the program as they would have. Signals that
-// are ignored or handled already are left alone. Only one may live at a time.
-class TemporaryCleanupOnSignals
-{
-public:
-    TemporaryCleanupOnSignals();
-    ~TemporaryCleanupOnSignals();
-    TemporaryCleanupOnSignals(const TemporaryCleanupOnSignals&) = delete;
-    TemporaryCleanupOnSignals& operator=(const TemporaryCleanupOnSignals&) = delete;
-
-private:
-    int m_installed = 0; // a bit per signal of kEndingSignals
 };
 
 } // namespace tallowmere

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -791,6 +792,11 @@ TEST_F(ExtractEngine, AKilledRunLeavesTheOldFileAndNoIncompleteFileUnderItsName)
         {SIGKILL, true, true}, // cannot be caught: the copy stays, under a temporary name only
         {SIGTERM, true, false},
         {SIGINT, true, false},
+        {SIGQUIT, true, false},
+        {SIGPIPE, true, false},
+        {SIGXFSZ, true, false},
+        {SIGUSR1, true, false},
+        {SIGALRM, true, false},
         {SIGTERM, false, true},
     };
     for (const Case& c : cases) {
@@ -807,6 +813,8 @@ TEST_F(ExtractEngine, AKilledRunLeavesTheOldFileAndNoIncompleteFileUnderItsName)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
             std::optional<TemporaryCleanupOnSignals> cleanup;
             if (c.cleanup)
                 cleanup.emplace();

@@ -1,0 +1,103 @@
+#include "files/TemporaryCleanup.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tallowmere {
+namespace {
+
+// The temporary being written: its folder's descriptor (-1 for none) and its name. Both are
+// written while the signals that read them are blocked.
+volatile std::sig_atomic_t g_temporaryFolder = -1;
+char g_temporaryName[256];
+
+// Every signal whose default action ends the process, with or without a core dump. SIGKILL and
+// SIGSTOP cannot be caught; SIGCHLD, SIGCONT, SIGURG, SIGWINCH and the stop signals do not end it.
+const std::vector<int>& endingSignals()
+{
+    static const std::vector<int> signals = [] {
+        std::vector<int> list = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                 SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                 SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGIO};
+#ifdef SIGSTKFLT
+        list.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+        list.push_back(SIGPWR);
+#endif
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+            list.push_back(signal);
+        return list;
+    }();
+    return signals;
+}
+
+extern "C" void removeTemporaryAndEnd(int signal)
+{
+    const int folder = g_temporaryFolder;
+    if (folder >= 0)
+        ::unlinkat(folder, g_temporaryName, 0);
+    // Blocked until this handler returns, then ends the program as it would have. A fault
+    // (SIGSEGV, SIGBUS, ...) comes back with its default action when the instruction runs again.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
+
+void publishTemporary(int folder, const char* name)
+{
+    g_temporaryFolder = -1;
+    std::strncpy(g_temporaryName, name, sizeof(g_temporaryName) - 1);
+    g_temporaryFolder = folder;
+}
+
+void withdrawTemporary(int folder)
+{
+    if (g_temporaryFolder == folder)
+        g_temporaryFolder = -1;
+}
+
+EndingSignalsBlocked::EndingSignalsBlocked()
+{
+    sigset_t block;
+    sigemptyset(&block);
+    for (const int signal : endingSignals())
+        // Faults are left to arrive: blocking them while one happens would end the program anyway.
+        if (signal != SIGSEGV && signal != SIGBUS && signal != SIGILL && signal != SIGFPE)
+            sigaddset(&block, signal);
+    pthread_sigmask(SIG_BLOCK, &block, &m_previous);
+}
+
+EndingSignalsBlocked::~EndingSignalsBlocked()
+{
+    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+}
+
+TemporaryCleanupOnSignals::TemporaryCleanupOnSignals()
+{
+    for (const int signal : endingSignals()) {
+        struct sigaction previous
+        {};
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action
+        {};
+        action.sa_handler = removeTemporaryAndEnd;
+        sigemptyset(&action.sa_mask);
+        if (::sigaction(signal, &action, nullptr) == 0)
+            m_installed.set(static_cast<std::size_t>(signal));
+    }
+}
+
+TemporaryCleanupOnSignals::~TemporaryCleanupOnSignals()
+{
+    for (const int signal : endingSignals())
+        if (m_installed.test(static_cast<std::size_t>(signal)))
+            std::signal(signal, SIG_DFL);
+}
+
+} // namespace tallowmere

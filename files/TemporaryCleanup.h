@@ -1,0 +1,48 @@
+#pragma once
+
+#include <bitset>
+#include <csignal>
+
+namespace tallowmere {
+
+// Output is written under a temporary name beside its final one and renamed over it once
+// complete. Temporary names begin with this.
+inline constexpr char kTemporaryPrefix[] = ".tallowmere-";
+
+// The one temporary file being written at a time, for a signal handler to delete: a folder's
+// descriptor and a name in it. Publish it while the ending signals are blocked (see
+// `EndingSignalsBlocked`), so that no signal falls between creating the file and naming it here.
+void publishTemporary(int folder, const char* name);
+// Forgets the temporary of `folder` once it was renamed or deleted.
+void withdrawTemporary(int folder);
+
+// While one lives, the ending signals of this thread are held back; they arrive when it dies.
+class EndingSignalsBlocked
+{
+public:
+    EndingSignalsBlocked();
+    ~EndingSignalsBlocked();
+    EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+    EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+// While one lives, every signal whose default action ends the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGALRM, the real-time signals, ...) first deletes the
+// published temporary, then ends the program as it would have. Signals that are ignored or handled
+// already are left alone. Only one may live at a time.
+class TemporaryCleanupOnSignals
+{
+public:
+    TemporaryCleanupOnSignals();
+    ~TemporaryCleanupOnSignals();
+    TemporaryCleanupOnSignals(const TemporaryCleanupOnSignals&) = delete;
+    TemporaryCleanupOnSignals& operator=(const TemporaryCleanupOnSignals&) = delete;
+
+private:
+    std::bitset<128> m_installed; // a bit per signal number
+};
+
+} // namespace tallowmere
