@@ -82,6 +82,9 @@ ArchivePlan ArchivePlan::fromArchive(ArchiveRecords records, std::shared_ptr<Byt
 std::string layoutProblem(const ArchiveRecords& records)
 {
     const std::uint64_t max32 = std::numeric_limits<std::uint32_t>::max();
+    if (records.version == 4 &&
+        (records.internalId != 0 || records.internalName != NameField{} || !records.required.empty()))
+        return "a WDG4 archive has no internal ID, name or required archives";
     if (records.required.size() > kReachable)
         return "too many required archives (" + std::to_string(records.required.size()) + ")";
     if (records.lists.size() > kReachable)

@@ -9,7 +9,7 @@
 #include "archive/EntryNaming.h"
 #include "archive/Latin1Text.h"
 #include "cli/CliSupport.h"
-#include "extract/OutputFiles.h"
+#include "files/TemporaryCleanup.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 #include "pack/ArchiveEdits.h"

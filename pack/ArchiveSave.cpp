@@ -1,5 +1,6 @@
 #include "pack/ArchiveSave.h"
 
+#include "archive/ArchiveVerifier.h"
 #include "files/SaveFile.h"
 
 #include <cerrno>
@@ -97,6 +98,15 @@ SaveResult saveArchive(const std::string& path, const ArchivePlan& plan, const S
         file.discard();
         result.error = "The archive written for " + path + " did not read back as meant (" + mismatch +
                        "), so it was deleted" + unchanged(path);
+        return result;
+    }
+    // The same checks verify makes, on every archive written.
+    const VerifyReport report = verifyArchive(*readBack);
+    if (!report.ok()) {
+        file.discard();
+        result.error = "The archive written for " + path + " fails verification (" +
+                       report.problems[0].where + ": " + report.problems[0].what + "), so it was deleted" +
+                       unchanged(path);
         return result;
     }
     result.size = readBack->size();
