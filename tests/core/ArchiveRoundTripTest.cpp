@@ -4,6 +4,7 @@
 // the format cannot hold. Edits are checked against a plain model of what the archive should
 // hold, over random archives and random edit sequences.
 
+#include "archive/ArchiveLoader.h"
 #include "archive/ArchiveRecords.h"
 #include "archive/ArchiveVerifier.h"
 #include "archive/ArchiveWriter.h"
@@ -127,6 +128,20 @@ TEST(ArchiveRoundTripTest, canonicalArchivesAreWrittenByteForByte)
     for (const Shape& shape : shapes()) {
         SCOPED_TRACE(shape.name);
         EXPECT_EQ(rewrite(shape.archive), shape.archive);
+    }
+}
+
+// The loader keeps the same records beside the table it fills, row for row.
+TEST(ArchiveRoundTripTest, theLoaderKeepsEveryRecord)
+{
+    for (const Shape& shape : shapes()) {
+        SCOPED_TRACE(shape.name);
+        const auto source = std::make_shared<MemorySource>(shape.archive);
+        const LoadOutcome outcome = loadArchive(source, "x.wdg", Catalogues(), {});
+        ASSERT_EQ(outcome.status, LoadStatus::Loaded) << outcome.error;
+        EXPECT_TRUE(outcome.archive->records == readArchiveRecords(*source));
+        EXPECT_EQ(outcome.archive->records.entryCount(),
+                  static_cast<std::size_t>(outcome.archive->entries.count()));
     }
 }
 
