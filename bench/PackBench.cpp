@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +37,9 @@ Measured runProgram(std::vector<std::string> arguments)
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            ::dup2(quiet, 1);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }

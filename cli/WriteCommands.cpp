@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -237,6 +238,7 @@ int addCommand(const Invocation& call)
         return kFailure;
     }
 
+    std::map<std::uint32_t, std::string> addedNames; // by hash, in this run
     for (const std::string& file : files) {
         struct stat info
         {};
@@ -305,6 +307,14 @@ int addCommand(const Invocation& call)
                     call.err << "Note: the catalogue puts " << given << " in " << latin1ToUtf8((*known)[3])
                              << ", not " << *folder << "\n";
             }
+        }
+        const auto [earlier, first] = addedNames.emplace(record.nameHash, name);
+        if (!first && lowerAscii(earlier->second) != lowerAscii(name)) {
+            call.err
+                << "Couldn't add " << file << " as " << given << ": its hash " << hashText(record.nameHash)
+                << " is the hash of " << latin1ToUtf8(earlier->second)
+                << ", added just before, and the game could not tell them apart.\nNothing was changed.\n";
+            return kFailure;
         }
         EntryContent content;
         content.path = file;

@@ -6,6 +6,7 @@
 #include "archive/Latin1Text.h"
 #include "extract/ExtractEngine.h"
 #include "extract/Folders.h"
+#include "extract/OutputFiles.h"
 #include "files/SaveFile.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
@@ -117,17 +118,6 @@ std::string saveText(const std::string& path, const std::string& text)
     return error ? saveError(path, error) : std::string();
 }
 
-std::string makeFolders(const std::string& root, const std::string& relative)
-{
-    for (std::size_t slash = relative.find('/'); slash != std::string::npos;
-         slash = relative.find('/', slash + 1)) {
-        const std::string path = root + "/" + relative.substr(0, slash);
-        if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
-            return "Couldn't create the folder " + path + ": " + std::strerror(errno);
-    }
-    return {};
-}
-
 // A resource-list line can hold neither a double quote nor a line end.
 bool listable(const std::string& text)
 {
@@ -211,7 +201,12 @@ UnpackResult unpackArchive(const std::string& archivePath, const std::string& fo
         }
     }
 
-    // The data files.
+    // The data files, through the extraction's own output: each under a temporary renamed into
+    // place, sub-folders made one level at a time and never through a symbolic link.
+    DiskOutputFiles disk;
+    std::unique_ptr<OutputFolder> openFolder;
+    std::vector<std::string> openComponents;
+    bool folderOpen = false;
     std::vector<char> buffer(kPiece);
     std::uint64_t done = 0;
     for (std::size_t i = 0; i < named.size(); ++i) {
@@ -220,15 +215,29 @@ UnpackResult unpackArchive(const std::string& archivePath, const std::string& fo
                 ++result.passThrough;
                 continue;
             }
-            if (std::string why = makeFolders(folder, item.path); !why.empty()) {
-                result.error = why;
-                return result;
-            }
             const std::string path = folder + "/" + item.path;
-            SaveFile file(path, NonRegularTarget::Refuse);
-            int failure = file.open();
+            std::vector<std::string> components;
+            for (std::size_t start = 0, slash = item.path.find('/'); slash != std::string::npos;
+                 start = slash + 1, slash = item.path.find('/', start))
+                components.push_back(item.path.substr(start, slash - start));
+            const std::string name = item.path.substr(item.path.find_last_of('/') + 1);
+            if (!folderOpen || components != openComponents) {
+                FolderOpening opening = disk.openFolder(folder, components);
+                if (!opening.folder) {
+                    result.error =
+                        opening.link.empty()
+                            ? "Couldn't create the folder for " + path + ": " + std::strerror(opening.error)
+                            : "Couldn't write " + path + ": " + opening.link + " is a symbolic link";
+                    return result;
+                }
+                openFolder = std::move(opening.folder);
+                openComponents = components;
+                folderOpen = true;
+            }
+            int failure = 0;
+            std::unique_ptr<OutputFile> file = openFolder->create(name, &failure);
             std::uint64_t copied = 0;
-            while (!failure && copied < item.record.size) {
+            while (file && !failure && copied < item.record.size) {
                 const auto piece =
                     static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, item.record.size - copied));
                 std::size_t got = 0;
@@ -245,16 +254,18 @@ UnpackResult unpackArchive(const std::string& archivePath, const std::string& fo
                         "Couldn't unpack " + item.path + ": the archive ends before the entry's data does";
                     return result;
                 }
-                failure = file.write(buffer.data(), piece);
+                failure = file->write(buffer.data(), piece);
                 copied += piece;
                 done += piece;
                 if (callbacks.progress)
                     callbacks.progress(done, total);
             }
-            if (!failure)
-                failure = file.commit();
+            if (file && !failure)
+                failure = file->close();
+            if (file && !failure)
+                failure = file->commit();
             if (failure) {
-                result.error = saveError(path, failure);
+                result.error = "Couldn't write " + path + ": " + std::strerror(failure);
                 return result;
             }
             ++result.dataFiles;

@@ -242,6 +242,10 @@ TEST_F(CliWrite, addReplacesByHashAndRefusesACollidingName)
     EXPECT_EQ(readArchiveRecords(MemorySource(readFile(archive + ".bak"))).lists.size(), 1u);
     expect(0, {"verify", archive});
 
+    const CliResult twoAtOnce = expect(1, {"add", "--catalogues", catalogues.path(), "--type", "TEXT",
+                                           archive, dir.write("x/AQ.dat", "1"), dir.write("y/BA.dat", "2")});
+    EXPECT_NE(twoAtOnce.err.find("added just before"), std::string::npos) << twoAtOnce.err;
+
     const CliResult noType =
         expect(1, {"add", "--catalogues", catalogues.path(), archive, dir.write("x.qqq", "q")});
     EXPECT_NE(noType.err.find("--type"), std::string::npos) << noType.err;
