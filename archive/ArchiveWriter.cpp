@@ -148,15 +148,43 @@ std::uint64_t canonicalSize(const ArchiveRecords& canonical)
     return end;
 }
 
+// Eight bytes at a time, each word mixed in with a multiply and a rotation: enough to tell a
+// misplaced or damaged copy from the right one, at memory speed.
+void DataDigest::addWord(std::uint64_t word)
+{
+    std::uint64_t value = (m_value ^ word) * 0x9E3779B97F4A7C15ull;
+    m_value = (value << 29) | (value >> 35);
+}
+
 void DataDigest::add(const char* data, std::size_t length)
 {
-    // FNV-1a, 64 bits: enough to tell a misplaced or damaged copy from the right one.
-    std::uint64_t value = m_value;
-    for (std::size_t i = 0; i < length; ++i) {
-        value ^= static_cast<unsigned char>(data[i]);
-        value *= 1099511628211ull;
+    m_length += length;
+    std::size_t i = 0;
+    while (m_pendingCount > 0 && m_pendingCount < 8 && i < length)
+        m_pending[m_pendingCount++] = static_cast<unsigned char>(data[i++]);
+    if (m_pendingCount == 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, m_pending, 8);
+        addWord(word);
+        m_pendingCount = 0;
     }
-    m_value = value;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, 8);
+        addWord(word);
+    }
+    while (i < length)
+        m_pending[m_pendingCount++] = static_cast<unsigned char>(data[i++]);
+}
+
+std::uint64_t DataDigest::value() const
+{
+    DataDigest last = *this;
+    std::uint64_t word = 0;
+    std::memcpy(&word, m_pending, m_pendingCount);
+    last.addWord(word);
+    last.addWord(m_length);
+    return last.m_value;
 }
 
 WriteResult writeArchive(const ArchivePlan& plan, ArchiveSink& sink, const WriteCallbacks& callbacks)

@@ -77,11 +77,17 @@ std::uint64_t canonicalSize(const ArchiveRecords& canonical);
 class DataDigest
 {
 public:
+    // The same bytes give the same value however they are split between calls.
     void add(const char* data, std::size_t length);
-    std::uint64_t value() const { return m_value; }
+    std::uint64_t value() const;
 
 private:
+    void addWord(std::uint64_t word);
+
     std::uint64_t m_value = 14695981039346656037ull;
+    unsigned char m_pending[8] = {};
+    std::size_t m_pendingCount = 0;
+    std::uint64_t m_length = 0;
 };
 
 struct WriteCallbacks

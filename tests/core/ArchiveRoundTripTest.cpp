@@ -131,6 +131,35 @@ TEST(ArchiveRoundTripTest, canonicalArchivesAreWrittenByteForByte)
     }
 }
 
+TEST(ArchiveRoundTripTest, theDigestTellsDataApartHoweverItIsSplit)
+{
+    const std::string data = "0123456789abcdefghijklmnopqrstuvwxyz!";
+    DataDigest whole;
+    whole.add(data.data(), data.size());
+    for (std::size_t cut = 0; cut <= data.size(); ++cut) {
+        DataDigest split;
+        split.add(data.data(), cut);
+        split.add(data.data() + cut, data.size() - cut);
+        EXPECT_EQ(split.value(), whole.value()) << cut;
+    }
+    std::string changed = data;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        changed[i] ^= 1;
+        DataDigest other;
+        other.add(changed.data(), changed.size());
+        EXPECT_NE(other.value(), whole.value()) << i;
+        changed[i] ^= 1;
+    }
+    DataDigest shorter;
+    shorter.add(data.data(), data.size() - 1);
+    DataDigest zeroes;
+    zeroes.add(std::string(8, '\0').data(), 8);
+    DataDigest fewerZeroes;
+    fewerZeroes.add(std::string(7, '\0').data(), 7);
+    EXPECT_NE(shorter.value(), whole.value());
+    EXPECT_NE(zeroes.value(), fewerZeroes.value());
+}
+
 // The loader keeps the same records beside the table it fills, row for row.
 TEST(ArchiveRoundTripTest, theLoaderKeepsEveryRecord)
 {
