@@ -118,6 +118,14 @@ std::vector<Shape> shapes()
          ArchiveWriter().wdg5(1, "z").list(1, {spec(2, ""), spec(3, "after"), spec(4, "")}).build()},
         {"duplicate name hashes",
          ArchiveWriter().wdg5(1, "d").list(1, {spec(2, "first"), spec(2, "second")}).build()},
+        {"more entries than the window's table holds",
+         [] {
+             ArchiveWriter writer;
+             writer.wdg4().list(1);
+             for (std::uint32_t i = 0; i < 6000; ++i)
+                 writer.entry(0x100 + i, std::string(1, static_cast<char>(i)));
+             return writer.build();
+         }()},
         {"demo", demoArchive()},
         {"demo4", demoArchive4()},
     };
@@ -167,6 +175,10 @@ TEST(ArchiveRoundTripTest, theLoaderKeepsEveryRecord)
         SCOPED_TRACE(shape.name);
         const auto source = std::make_shared<MemorySource>(shape.archive);
         const LoadOutcome outcome = loadArchive(source, "x.wdg", Catalogues(), {});
+        if (readArchiveRecords(*source).entryCount() > static_cast<std::size_t>(Entries::kCapacity)) {
+            EXPECT_EQ(outcome.status, LoadStatus::Failed);
+            continue;
+        }
         ASSERT_EQ(outcome.status, LoadStatus::Loaded) << outcome.error;
         EXPECT_TRUE(outcome.archive->records == readArchiveRecords(*source));
         EXPECT_EQ(outcome.archive->records.entryCount(),
