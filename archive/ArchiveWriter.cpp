@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveError.h"
 #include "archive/WdgFormat.h"
+#include "gamehash/HashText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -243,7 +244,11 @@ WriteResult writeArchive(const ArchivePlan& plan, ArchiveSink& sink, const Write
                     }
                     if (got != piece) {
                         result.error = content.path.empty()
-                                           ? "The archive ends inside the data of an entry"
+                                           ? "The archive being read ends inside the data of the entry with "
+                                             "name hash " +
+                                                 hashText(entry.nameHash) + " (in resource list " +
+                                                 std::to_string(i + 1) +
+                                                 "); 'tallowmere-cli verify' shows what else is wrong with it"
                                            : content.path + " is shorter than " + std::to_string(entry.size) +
                                                  " bytes; it changed while the archive was written";
                         return result;

@@ -322,6 +322,21 @@ TEST_F(CliWrite, verifyFailsOnProblemsAndNamesTheEntry)
     expect(1, {"verify", dir.file("absent.wdg")});
 }
 
+TEST_F(CliWrite, aDamagedArchiveIsNotRewritten)
+{
+    std::string bytes =
+        ArchiveWriter().wdg5(1, "cut").list(1, {spec(0xA, "kept"), spec(0xB, "cut short")}).build();
+    bytes.resize(bytes.size() - 3);
+    const std::string archive = dir.write("cut.wdg", bytes);
+    const CliResult result = expect(1, {"delete", archive, "0"});
+    EXPECT_NE(result.err.find("ends inside the data of the entry with name hash B (in resource list 1)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("cut.wdg is unchanged"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(archive), bytes);
+    EXPECT_FALSE(leftoverTemporaries(dir.path()));
+}
+
 TEST_F(CliWrite, aTargetThatIsNotARegularFileIsRefused)
 {
     const std::string archive = dir.write("demo.wdg", demoArchive());
