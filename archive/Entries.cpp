@@ -24,4 +24,12 @@ void Entries::clear()
     m_rows.shrink_to_fit();
 }
 
+void Entries::rename(int row, std::string name, std::string directory, int mentionedBy)
+{
+    Entry& entry = m_rows.at(static_cast<std::size_t>(row));
+    entry.name = std::move(name);
+    entry.directory = std::move(directory);
+    entry.mentionedBy = mentionedBy;
+}
+
 } // namespace tallowmere

@@ -23,6 +23,7 @@ struct Entry
     std::uint8_t texturePage = 0;
     std::string resourceList; // name of the resource list holding the entry
     bool catalogued = false;  // the name came from the name catalogue
+    int mentionedBy = -1;     // the row whose text gave the name, when the archive named it
 };
 
 // The entry table: rows in load order, at most 5001 of them. The row index is the entry's
@@ -42,6 +43,9 @@ public:
     // Adds the next row; fails with "Subscript out of range" when the table is full.
     void append(Entry entry);
     void clear();
+    // Gives a row the name and directory a text of the archive mentions; `mentionedBy` is the row
+    // of that text (-1 gives the row back its own name).
+    void rename(int row, std::string name, std::string directory, int mentionedBy);
     // Makes room for `more` rows beyond the current count, within the capacity.
     void reserveMore(int more);
 

@@ -25,6 +25,8 @@ constexpr char kUsageText[] =
     "  tallowmere-cli gen     LISTING OUTPUT\n"
     "  tallowmere-cli hash    [--type] TEXT...\n"
     "  tallowmere-cli catalogue [--types] [--output FILE] [--force] SOURCE...\n"
+    "  tallowmere-cli names   [--json] ARCHIVE\n"
+    "  tallowmere-cli refs    [--json] [--missing] ARCHIVE [ROW]\n"
     "  tallowmere-cli unpack  [--json] ARCHIVE FOLDER\n"
     "  tallowmere-cli pack    [--wdg4] [--backup] FOLDER OUTPUT\n"
     "  tallowmere-cli add     [--list WRF] [--type TYPE] [--dir DIR] [--name NAME] [--backup]\n"
@@ -37,6 +39,8 @@ constexpr char kUsageText[] =
     "Common options:\n"
     "  --catalogues DIR  folder holding Files.txt and Types.txt (default: the program's folder)\n"
     "  --force           read a file whose magic is not WDG4 or WDG5 with the WDG5 layout\n"
+    "  --no-content-names  name entries by the catalogues and content tags only, not by the\n"
+    "                    file names the archive's own texts mention\n"
     "  --help            show this text\n"
     "  --version         show the program's version\n"
     "\n"
@@ -79,20 +83,26 @@ const std::vector<CommandInfo>& commands()
     static const std::vector<CommandInfo> table = {
         {"list",
          1,
-         {"--no-map", "--duplicates", "--passthru", "--json", "--force"},
+         {"--no-map", "--duplicates", "--passthru", "--json", "--force", "--no-content-names"},
          {"--catalogues"},
          listCommand},
-        {"header", 1, {"--json", "--force"}, {"--catalogues"}, headerCommand},
-        {"entry", 2, {"--force"}, {"--catalogues"}, entryCommand},
+        {"header", 1, {"--json", "--force", "--no-content-names"}, {"--catalogues"}, headerCommand},
+        {"entry", 2, {"--force", "--no-content-names"}, {"--catalogues"}, entryCommand},
         {"cat", 2, {"--force"}, {"--catalogues"}, catCommand},
         {"extract",
          2,
-         {"--no-map", "--duplicates", "--passthru", "--dirs", "--force"},
+         {"--no-map", "--duplicates", "--passthru", "--dirs", "--force", "--no-content-names"},
          {"--catalogues", "--rows", "--on-error"},
          extractCommand},
         {"gen", 2, {}, {}, genCommand},
         {"hash", kOneOrMore, {"--type"}, {}, hashCommand},
         {"catalogue", kOneOrMore, {"--types", "--force"}, {"--output"}, catalogueCommand},
+        {"names", 1, {"--json", "--force", "--no-content-names"}, {"--catalogues"}, namesCommand},
+        {"refs",
+         kOneOrMore,
+         {"--json", "--missing", "--force", "--no-content-names"},
+         {"--catalogues"},
+         refsCommand},
         {"unpack", 2, {"--json"}, {"--catalogues"}, unpackCommand},
         {"pack", 2, {"--wdg4", "--backup"}, {}, packCommand},
         {"add",
@@ -220,7 +230,7 @@ Catalogues commandCatalogues(const Invocation& call)
     return catalogues;
 }
 
-std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
+std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex* contents)
 {
     const Catalogues catalogues = commandCatalogues(call);
 
@@ -233,6 +243,8 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call)
     LoadOutcome outcome = loadArchive(path, catalogues, callbacks);
     switch (outcome.status) {
     case LoadStatus::Loaded:
+        if (contents)
+            readContents(call, catalogues.types, *outcome.archive, *contents);
         return std::move(outcome.archive);
     case LoadStatus::Abandoned:
     case LoadStatus::RetryRequested:

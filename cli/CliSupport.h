@@ -4,6 +4,7 @@
 #include "archive/FileListFilter.h"
 #include "archive/Latin1Text.h"
 #include "cli/Cli.h"
+#include "references/ContentIndex.h"
 
 #include <map>
 #include <memory>
@@ -42,7 +43,13 @@ Catalogues commandCatalogues(const Invocation& call);
 
 // Loads the catalogues (reporting a missing "Files.txt" and going on) and then the archive named
 // by the first positional argument. Reports any failure on `err` and returns null.
-std::unique_ptr<LoadedArchive> openArchive(const Invocation& call);
+// With `contents`, the archive's texts are also scanned into it, and the names they give are
+// applied unless --no-content-names is given.
+std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex* contents = nullptr);
+
+// Scans a loaded archive's texts (ContentCommands.cpp); reports a scan cut short on `err`.
+void readContents(const Invocation& call, const TypeCatalogue& types, LoadedArchive& archive,
+                  ContentIndex& contents);
 
 // Parses a row number given on the command line; reports and returns -1 when it names no row.
 int parseRow(const Invocation& call, const std::string& text, const Entries& entries);
@@ -58,11 +65,17 @@ int extractCommand(const Invocation& call);
 int genCommand(const Invocation& call);
 int hashCommand(const Invocation& call);
 int catalogueCommand(const Invocation& call);
+int namesCommand(const Invocation& call);
+int refsCommand(const Invocation& call);
 int unpackCommand(const Invocation& call);
 int packCommand(const Invocation& call);
 int addCommand(const Invocation& call);
 int deleteCommand(const Invocation& call);
 int setCommand(const Invocation& call);
 int verifyCommand(const Invocation& call);
+
+// Help texts of the commands above that carry their own.
+extern const char kNamesHelp[];
+extern const char kRefsHelp[];
 
 } // namespace tallowmere::cli

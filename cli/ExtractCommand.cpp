@@ -135,7 +135,9 @@ int extractCommand(const Invocation& call)
         return kFailure;
     }
 
-    const auto archive = openArchive(call);
+    // Files the archive's texts name are written under those names.
+    ContentIndex contents;
+    const auto archive = openArchive(call, &contents);
     if (!archive)
         return kFailure;
     const std::vector<FileListItem> lines = fileListItems(archive->entries, call.filters());

@@ -25,11 +25,32 @@ int namedEntries(const Entries& entries)
     return named;
 }
 
+// Entries named by a file name the archive's own texts mention.
+int namedFromContents(const Entries& entries)
+{
+    int named = 0;
+    for (const Entry& entry : entries)
+        named += entry.mentionedBy >= 0 ? 1 : 0;
+    return named;
+}
+
+const char* nameSource(const Entry& entry)
+{
+    if (entry.catalogued)
+        return "catalogue";
+    if (entry.mapFile)
+        return "tag";
+    if (entry.mentionedBy >= 0)
+        return "contents";
+    return "none";
+}
+
 } // namespace
 
 int listCommand(const Invocation& call)
 {
-    const auto archive = openArchive(call);
+    ContentIndex contents;
+    const auto archive = openArchive(call, &contents);
     if (!archive)
         return kFailure;
     const std::vector<FileListItem> items = fileListItems(archive->entries, call.filters());
@@ -41,7 +62,14 @@ int listCommand(const Invocation& call)
             out << (i ? ",\n " : "\n ") << "{\"row\":" << item.row << ",\"key\":" << jsonString(item.key)
                 << ",\"file\":" << jsonString(item.file) << ",\"type\":" << jsonString(item.type)
                 << ",\"directory\":" << jsonString(item.directory)
-                << ",\"bold\":" << (item.bold ? "true" : "false") << "}";
+                << ",\"bold\":" << (item.bold ? "true" : "false");
+            const Entry& entry = archive->entries[item.row];
+            out << ",\"nameSource\":\"" << nameSource(entry) << "\",\"mentionedBy\":";
+            if (entry.mentionedBy >= 0)
+                out << entry.mentionedBy;
+            else
+                out << "null";
+            out << "}";
         }
         out << (items.empty() ? "]\n" : "\n]\n");
     } else {
@@ -54,7 +82,8 @@ int listCommand(const Invocation& call)
 
 int headerCommand(const Invocation& call)
 {
-    const auto archive = openArchive(call);
+    ContentIndex contents;
+    const auto archive = openArchive(call, &contents);
     if (!archive)
         return kFailure;
     const ArchiveHeader& header = archive->header;
@@ -66,7 +95,8 @@ int headerCommand(const Invocation& call)
         out << ",\"wrf\":";
         writeJsonArray(out, header.resourceLists);
         out << ",\"entryCount\":" << archive->entries.count()
-            << ",\"named\":" << namedEntries(archive->entries) << "}\n";
+            << ",\"named\":" << namedEntries(archive->entries)
+            << ",\"namedFromContents\":" << namedFromContents(archive->entries) << "}\n";
     } else {
         out << "Version:       WDG" << header.version << "\n"
             << "Internal ID:   " << latin1ToUtf8(header.internalId) << "\n"
@@ -78,21 +108,30 @@ int headerCommand(const Invocation& call)
         for (const std::string& line : header.resourceLists)
             out << "  " << latin1ToUtf8(line) << "\n";
         out << "Entries:       " << archive->entries.count() << "\n";
-        out << "Named:         " << namedEntries(archive->entries) << " of " << archive->entries.count()
-            << "\n";
+        // Names from the archive's texts are counted apart from those the program knows itself.
+        const int known = namedEntries(archive->entries);
+        const int fromContents = namedFromContents(archive->entries);
+        out << "Named:         " << known + fromContents << " of " << archive->entries.count();
+        if (!call.has("--no-content-names"))
+            out << " (" << known << " by catalogue, " << fromContents << " from contents)";
+        out << "\n";
     }
     return out ? kSuccess : kFailure;
 }
 
 int entryCommand(const Invocation& call)
 {
-    const auto archive = openArchive(call);
+    ContentIndex contents;
+    const auto archive = openArchive(call, &contents);
     if (!archive)
         return kFailure;
     const int row = parseRow(call, call.positionals[1], archive->entries);
     if (row < 0)
         return kFailure;
-    std::string message = latin1ToUtf8(entryInfoMessage(archive->entries[row]));
+    std::string text = entryInfoMessage(archive->entries[row]);
+    if (!call.has("--no-content-names"))
+        text += contents.infoLines(archive->entries, row);
+    std::string message = latin1ToUtf8(text);
     for (char& c : message)
         if (c == '\r')
             c = '\n';

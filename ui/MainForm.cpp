@@ -3,7 +3,9 @@
 #include "settings/CommandLine.h"
 #include "settings/DataFolders.h"
 #include "settings/Settings.h"
+#include "ui/ArchiveContents.h"
 #include "ui/Artwork.h"
+#include "ui/EntryLinks.h"
 #include "ui/ExtractQuestions.h"
 #include "ui/FileListCommands.h"
 #include "ui/FileListDrag.h"
@@ -26,6 +28,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -401,6 +404,9 @@ void MainForm::createPanels()
 void MainForm::createListFeatures()
 {
     auto archive = [this]() -> const LoadedArchive* { return m_archive.get(); };
+    m_contents = new ArchiveContents(view_menu, m_frames[1], m_settings, this);
+    connect(m_contents, &ArchiveContents::ready, this, &MainForm::contentNamesReady);
+    connect(m_contents, &ArchiveContents::toggled, this, &MainForm::viewContentNames_Click);
     m_sorter = new FileListSorter(Filelist);
     m_quickFilter = new QuickFilter(Toolbar);
     connect(m_quickFilter, &QuickFilter::changed, this, &MainForm::quickFilterChanged);
@@ -697,6 +703,9 @@ void MainForm::LoadArchive(const QString& path)
     // Every archive opens in its own order.
     m_sorter->forget();
     FillFileList();
+    // The names the archive's own texts give fill in once they have been read.
+    m_contents->start(*m_archive, m_catalogues.types);
+    m_contents->showCount(&m_archive->entries);
     setArchiveCommandsEnabled(true);
     Tabs->show();
     if (QFrame* panel = Frames(m_shownPanel))
@@ -713,6 +722,7 @@ void MainForm::ResetArchiveView()
 {
     if (PreviewWindow* preview = m_preview.data())
         preview->close();
+    m_contents->stop();
     m_archive.reset();
     setArchiveCommandsEnabled(false);
     setWindowTitle(kProgramName);
@@ -822,8 +832,67 @@ void MainForm::viewFileinfo_Click()
         m_prompter.beep();
         return;
     }
-    m_prompter.message(this, fromArchive(entryInfoMessage(m_archive->entries[row])), kProgramName,
-                       Prompter::Buttons::Ok, Prompter::Icon::None);
+    const Entries& entries = m_archive->entries;
+    m_prompter.message(this,
+                       fromArchive(entryInfoMessage(entries[row]) + m_contents->infoLines(entries, row)),
+                       kProgramName, Prompter::Buttons::Ok, Prompter::Icon::None);
+}
+
+void MainForm::contentNamesReady()
+{
+    if (!m_archive)
+        return;
+    // The refill of the quick filter keeps the selected lines and the current one.
+    if (m_contents->apply(m_archive->entries))
+        quickFilterChanged();
+    m_contents->showCount(&m_archive->entries);
+    if (const PreviewWindow* preview = m_preview.data())
+        showLinks(preview->row());
+}
+
+void MainForm::showLinks(int row)
+{
+    EntryLinks* links = m_links.data();
+    if (!links)
+        return;
+    if (m_archive && m_contents->enabled())
+        links->showLinks(m_archive->entries, m_contents->index(), row);
+    else
+        links->clearLinks();
+}
+
+void MainForm::followLink(int row)
+{
+    const QString key = fromArchive(itemKey(row));
+    for (int i = 0; i < Filelist->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* line = Filelist->topLevelItem(i);
+        if (line->data(0, Qt::UserRole).toString() == key) {
+            Filelist->setCurrentItem(line);
+            Filelist->scrollToItem(line);
+            return;
+        }
+    }
+    // The filters hide that entry's line.
+    m_prompter.beep();
+}
+
+void MainForm::viewContentNames_Click()
+{
+    if (!m_archive)
+        return;
+    bool changed = false;
+    if (m_contents->enabled()) {
+        changed = m_contents->apply(m_archive->entries);
+        if (m_contents->index().empty() && !m_contents->scanning())
+            m_contents->start(*m_archive, m_catalogues.types);
+    } else {
+        changed = m_contents->restore(m_archive->entries);
+    }
+    if (changed)
+        quickFilterChanged();
+    m_contents->showCount(&m_archive->entries);
+    if (const PreviewWindow* preview = m_preview.data())
+        showLinks(preview->row());
 }
 
 void MainForm::previewCurrentEntry()
@@ -838,6 +907,10 @@ void MainForm::previewCurrentEntry()
         preview = new PreviewWindow(this);
         connect(preview, &PreviewWindow::stepRequested, this, &MainForm::stepPreview);
         m_preview = preview;
+        // "Uses" and "Used by" at the foot of the viewer.
+        m_links = new EntryLinks(preview);
+        preview->layout()->addWidget(m_links);
+        connect(m_links, &EntryLinks::followRequested, this, &MainForm::followLink);
     }
     previewLine(line);
     preview->show();
@@ -852,6 +925,7 @@ void MainForm::previewLine(const QTreeWidgetItem* line)
     if (!preview || !m_archive || row < 0 || row >= m_archive->entries.count())
         return;
     preview->showEntry(*m_archive, row);
+    showLinks(row);
     preview->setStepsEnabled(Filelist->itemAbove(line) != nullptr, Filelist->itemBelow(line) != nullptr);
 }
 

@@ -27,6 +27,8 @@ class QTreeWidgetItem;
 
 namespace tallowmere {
 
+class ArchiveContents;
+class EntryLinks;
 class FileListCommands;
 class FileListDrag;
 class FileListSorter;
@@ -122,6 +124,11 @@ private slots:
     // The context menu's "Extract selected files...": the Extract dialog, "Selected files" chosen.
     void extractSelectedFiles();
     void quickFilterChanged();
+    // The archive's texts have been read: the names they give fill in.
+    void contentNamesReady();
+    void viewContentNames_Click();
+    // Goes to the line of `row` in the file list, from the viewer's "Uses" and "Used by".
+    void followLink(int row);
 
 private:
     void createMenus();
@@ -140,6 +147,7 @@ private:
     ViewFilters viewFilters() const;
     void restoreCheckMark(QAction* action, const QString& key, const QString& fallback);
     void previewLine(const QTreeWidgetItem* line);
+    void showLinks(int row);
     void stepPreview(int delta);
 
     Prompter& m_prompter;
@@ -156,10 +164,12 @@ private:
     QPointer<Files_txt_Gen> m_generator;
     QPointer<frmExtract> m_extract;
     QPointer<PreviewWindow> m_preview;
+    QPointer<EntryLinks> m_links;
     FileListSorter* m_sorter = nullptr;
     QuickFilter* m_quickFilter = nullptr;
     FileListCommands* m_listCommands = nullptr;
     FileListDrag* m_drag = nullptr;
+    ArchiveContents* m_contents = nullptr;
     bool m_typing = false; // the quick filter's refill: no progress to show
 
     QWidget* client = nullptr;

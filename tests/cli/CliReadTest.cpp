@@ -54,11 +54,11 @@ TEST_F(CliRead, ListJson)
         r.out,
         "[\n"
         " {\"row\":0,\"key\":\"item0\",\"file\":\"brief1a.txt\",\"type\":\"SMSG\",\"directory\":\"messages\","
-        "\"bold\":true},\n"
+        "\"bold\":true,\"nameSource\":\"catalogue\",\"mentionedBy\":null},\n"
         " {\"row\":1,\"key\":\"item1\",\"file\":\"icevan.pie\",\"type\":\"IMD\",\"directory\":"
-        "\"components\\\\bodies\",\"bold\":true},\n"
+        "\"components\\\\bodies\",\"bold\":true,\"nameSource\":\"catalogue\",\"mentionedBy\":null},\n"
         " {\"row\":2,\"key\":\"item2\",\"file\":\"Game.map\",\"type\":\"MISCDATA\",\"directory\":\"Map1\","
-        "\"bold\":true}\n"
+        "\"bold\":true,\"nameSource\":\"tag\",\"mentionedBy\":null}\n"
         "]\n");
 }
 
@@ -69,20 +69,24 @@ TEST_F(CliRead, Header)
     EXPECT_EQ(r.out,
               "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
               "\"(1) warzone\"],\"wrf\":[\"basic.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\"],"
-              "\"entryCount\":22,\"named\":16}\n")
+              "\"entryCount\":22,\"named\":16,\"namedFromContents\":0}\n")
         << "named: 7 by the catalogue, 9 by a content tag (the .gam ones too)";
     r = runCli({"header", demo4});
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Internal name: warzone\n"), std::string::npos);
     EXPECT_NE(r.out.find("  cam1.wrf (3)\n"), std::string::npos);
-    EXPECT_NE(r.out.find("Entries:       3\nNamed:         3 of 3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Entries:       3\nNamed:         3 of 3 (3 by catalogue, 0 from contents)\n"),
+              std::string::npos)
+        << r.out;
 
     TempDir empty;
     empty.write("Files.txt", "");
     r = runCli({"header", "--catalogues", empty.path(), demo});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Entries:       22\nNamed:         9 of 22\n"), std::string::npos)
-        << "without catalogue names only the tagged entries are named\n"
+    EXPECT_NE(r.out.find("Entries:       22\nNamed:         10 of 22 (9 by catalogue, 1 from contents)\n"),
+              std::string::npos)
+        << "without catalogue names only the tagged entries are named, and the texture page the model "
+           "names\n"
         << r.out;
 }
 

@@ -1,0 +1,209 @@
+// The commands that read an archive's own texts: names and refs.
+
+#include "cli/CliSupport.h"
+#include "gamehash/HashText.h"
+
+#include <ostream>
+#include <set>
+#include <tuple>
+
+namespace tallowmere::cli {
+
+constexpr char kNamesHelp[] =
+    "Usage: tallowmere-cli names [--json] [--catalogues DIR] [--force] ARCHIVE\n"
+    "\n"
+    "Lists the file names the archive's own text entries mention (models naming their texture\n"
+    "pages, stats naming models and sounds, scripts, level files and resource lists naming what\n"
+    "they load), one line per name and entry that mentions it:\n"
+    "  key, name (with the mention's directory), the mentioning line's key, its file, and\n"
+    "  named (the name now names an entry the catalogues left unnamed), known (it matches an\n"
+    "  entry that already had a name), ambiguous (another name has the same hash) or missing\n"
+    "  (no entry of the archive has its hash).\n"
+    "\n"
+    "Arguments:\n"
+    "  ARCHIVE               the archive to read\n"
+    "Options:\n"
+    "  --json                one JSON object per name, in an array\n"
+    "  --no-content-names    report what would be named, but name nothing (every \"named\" shows\n"
+    "                        as \"unnamed\")\n"
+    "  --catalogues DIR      folder holding Files.txt and Types.txt\n"
+    "  --force               read a file whose magic is not WDG4 or WDG5 with the WDG5 layout\n"
+    "\n"
+    "Example:\n"
+    "  tallowmere-cli names mymod.wz.wdg\n";
+
+constexpr char kRefsHelp[] =
+    "Usage: tallowmere-cli refs [--json] [--missing] [--catalogues DIR] [--force] ARCHIVE [ROW]\n"
+    "\n"
+    "Prints which entries use which: one line per link, the using line's key and file, then the\n"
+    "used line's key and file, TAB-separated. With ROW, only the links from and to that row.\n"
+    "With --missing, prints instead every mention that matches no entry of the archive (a model\n"
+    "whose texture page the archive lacks): the mentioning line's key and file and the name; the\n"
+    "exit status is then 1 when there is any.\n"
+    "\n"
+    "Arguments:\n"
+    "  ARCHIVE               the archive to read\n"
+    "  ROW                   a row number, as in the list's keys (item12 is row 12)\n"
+    "Options:\n"
+    "  --json                a JSON array of links (or of missing names)\n"
+    "  --missing             the mentions no entry answers\n"
+    "  --no-content-names    show the entries under the names catalogues and tags give alone\n"
+    "  --catalogues DIR      folder holding Files.txt and Types.txt\n"
+    "  --force               read a file whose magic is not WDG4 or WDG5 with the WDG5 layout\n"
+    "\n"
+    "Example:\n"
+    "  tallowmere-cli refs --missing mymod.wz.wdg\n";
+
+namespace {
+
+std::string mentionedName(const NameMention& mention)
+{
+    return mention.directory.empty() ? mention.fileName : mention.directory + "\\" + mention.fileName;
+}
+
+const char* mentionState(const ContentIndex& contents, const std::vector<int>& targets, bool applied)
+{
+    if (targets.empty())
+        return "missing";
+    const char* state = "known";
+    for (const int target : targets) {
+        const ContentName& name = contents.name(target);
+        if (name.state == ContentName::State::Ambiguous)
+            return "ambiguous";
+        if (name.state == ContentName::State::Named)
+            state = applied ? "named" : "unnamed";
+    }
+    return state;
+}
+
+bool rowArgument(const Invocation& call, const Entries& entries, int* row)
+{
+    *row = -1;
+    if (call.positionals.size() < 2)
+        return true;
+    *row = parseRow(call, call.positionals[1], entries);
+    return *row >= 0;
+}
+
+} // namespace
+
+void readContents(const Invocation& call, const TypeCatalogue& types, LoadedArchive& archive,
+                  ContentIndex& contents)
+{
+    contents = ContentIndex(archive.entries,
+                            scanContents(archive.entries, *archive.source, fileNameExtensions(types)));
+    const ContentScan& scan = contents.scan();
+    if (!scan.error.empty())
+        call.err << "Reading the archive's texts stopped: " << scan.error << "\n";
+    else if (scan.unread > 0)
+        call.err << "Reading the archive's texts stopped at " << scan.bytesRead << " bytes: " << scan.unread
+                 << " text entries were not read to their end.\n";
+    if (!call.has("--no-content-names"))
+        contents.applyNames(archive.entries);
+}
+
+int namesCommand(const Invocation& call)
+{
+    ContentIndex contents;
+    const auto archive = openArchive(call, &contents);
+    if (!archive)
+        return kFailure;
+    const Entries& entries = archive->entries;
+    const bool applied = !call.has("--no-content-names");
+    const bool json = call.has("--json");
+    std::ostream& out = call.out;
+    // One line per name and entry, however often that entry repeats it.
+    std::set<std::tuple<int, std::uint32_t, std::string>> shown;
+    bool first = true;
+    if (json)
+        out << "[";
+    const std::vector<FoundMention>& mentions = contents.scan().mentions;
+    for (std::size_t i = 0; i < mentions.size(); ++i) {
+        const FoundMention& found = mentions[i];
+        const std::string name = mentionedName(found.name);
+        if (!shown.emplace(found.row, found.name.hash, name).second)
+            continue;
+        const char* state = mentionState(contents, contents.targets(i), applied);
+        const Entry& by = entries[found.row];
+        if (json) {
+            out << (first ? "\n " : ",\n ") << "{\"key\":" << jsonString(hashKey(found.name.hash))
+                << ",\"name\":" << jsonString(found.name.fileName)
+                << ",\"directory\":" << jsonString(found.name.directory) << ",\"mentionedBy\":" << found.row
+                << ",\"mentionedByFile\":" << jsonString(by.name) << ",\"state\":\"" << state << "\"}";
+        } else {
+            out << hashKey(found.name.hash) << '\t' << latin1ToUtf8(name) << '\t' << itemKey(found.row)
+                << '\t' << latin1ToUtf8(by.name) << '\t' << state << '\n';
+        }
+        first = false;
+    }
+    if (json)
+        out << (first ? "]\n" : "\n]\n");
+    return out ? kSuccess : kFailure;
+}
+
+int refsCommand(const Invocation& call)
+{
+    if (call.positionals.size() > 2) {
+        call.err << "tallowmere-cli: 'refs' takes an archive and at most one row\n";
+        return kUsage;
+    }
+    ContentIndex contents;
+    const auto archive = openArchive(call, &contents);
+    if (!archive)
+        return kFailure;
+    const Entries& entries = archive->entries;
+    int only = -1;
+    if (!rowArgument(call, entries, &only))
+        return kFailure;
+    const bool json = call.has("--json");
+    std::ostream& out = call.out;
+    bool first = true;
+    if (json)
+        out << "[";
+
+    if (call.has("--missing")) {
+        std::set<std::pair<int, std::string>> shown;
+        const std::vector<FoundMention>& mentions = contents.scan().mentions;
+        for (std::size_t i = 0; i < mentions.size(); ++i) {
+            const FoundMention& found = mentions[i];
+            const std::string name = mentionedName(found.name);
+            if (!contents.targets(i).empty() || (only >= 0 && found.row != only) ||
+                !shown.emplace(found.row, name).second)
+                continue;
+            if (json)
+                out << (first ? "\n " : ",\n ") << "{\"row\":" << found.row
+                    << ",\"file\":" << jsonString(entries[found.row].name)
+                    << ",\"missing\":" << jsonString(name)
+                    << ",\"key\":" << jsonString(hashKey(found.name.hash)) << "}";
+            else
+                out << itemKey(found.row) << '\t' << latin1ToUtf8(entries[found.row].name) << '\t'
+                    << latin1ToUtf8(name) << '\n';
+            first = false;
+        }
+        if (json)
+            out << (first ? "]\n" : "\n]\n");
+        if (!out)
+            return kFailure;
+        return first ? kSuccess : kFailure;
+    }
+
+    for (int from = 0; from < entries.count(); ++from) {
+        for (const int to : contents.uses(from)) {
+            if (only >= 0 && from != only && to != only)
+                continue;
+            if (json)
+                out << (first ? "\n " : ",\n ") << "{\"from\":" << from
+                    << ",\"fromFile\":" << jsonString(entries[from].name) << ",\"to\":" << to
+                    << ",\"toFile\":" << jsonString(entries[to].name) << "}";
+            else
+                out << itemKey(from) << '\t' << latin1ToUtf8(entries[from].name) << '\t' << itemKey(to)
+                    << '\t' << latin1ToUtf8(entries[to].name) << '\n';
+            first = false;
+        }
+    }
+    if (json)
+        out << (first ? "]\n" : "\n]\n");
+    return out ? kSuccess : kFailure;
+}
+
+} // namespace tallowmere::cli
