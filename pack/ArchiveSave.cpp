@@ -73,7 +73,9 @@ SaveResult saveArchive(const std::string& path, const ArchivePlan& plan, const S
 
     SaveFile file(path, NonRegularTarget::Refuse);
     if (const int error = file.open()) {
-        result.error = "Couldn't write " + path + ": " + SaveFile::describe(error) + unchanged(path);
+        // A target that is not a regular file is left alone, as its description says already.
+        result.error = "Couldn't write " + path + ": " + SaveFile::describe(error) +
+                       (error == kNotRegularFile ? std::string() : unchanged(path));
         return result;
     }
     SaveFileSink fileSink(file);
