@@ -34,7 +34,7 @@ class Loader
 public:
     Loader(const ByteSource& source, const Catalogues& catalogues, const LoadCallbacks& callbacks,
            LoadOutcome& outcome, LoadedArchive& archive)
-        : m_reader(source), m_data(source), m_catalogues(catalogues), m_callbacks(callbacks),
+        : m_reader(source), m_data(source), m_raw(source), m_catalogues(catalogues), m_callbacks(callbacks),
           m_outcome(outcome), m_archive(archive)
     {}
 
@@ -51,6 +51,7 @@ public:
     {
         ArchiveHeader& header = m_archive.header;
         header.version = version;
+        m_archive.records.version = version;
         if (version == 4) {
             header.internalId = "0";
             m_outcome.internalId = header.internalId;
@@ -58,15 +59,18 @@ public:
             m_outcome.internalName = header.internalName;
             return static_cast<std::int32_t>(wdg::kWdg4TableOffset);
         }
-        header.internalId = std::to_string(number32(wdg::kInternalIdOffset));
+        m_archive.records.internalId = number32(wdg::kInternalIdOffset);
+        header.internalId = std::to_string(m_archive.records.internalId);
         m_outcome.internalId = header.internalId;
         header.internalName = m_reader.ReadText(wdg::kInternalNameOffset);
+        m_archive.records.internalName = rawNameField(wdg::kInternalNameOffset);
         m_outcome.internalName = header.internalName;
         const std::int32_t required = toInt32(m_reader.ReadNumber(wdg::kRequiredCountOffset, 4));
         for (std::int32_t i = 0; i < required; ++i) {
             const std::int32_t record = toInt32(wdg::kRequiredTableOffset + wdg::kRequiredRecordSize * i);
             const std::uint32_t id = number32(record + wdg::kRequiredIdField);
             header.required.push_back("(" + std::to_string(id) + ") " + m_reader.ReadText(record));
+            m_archive.records.required.push_back({rawNameField(record), id});
         }
         return toInt32(wdg::kRequiredTableOffset + wdg::kRequiredRecordSize * std::int64_t{required});
     }
@@ -85,6 +89,9 @@ public:
             const std::int32_t directory = toInt32(m_reader.ReadNumber(w + wdg::kResourceDirectoryField, 4));
             const std::int64_t dataArea =
                 std::int64_t{directory} + wdg::kEntryRecordSize * std::int64_t{entries};
+            ResourceListRecord listRecord;
+            listRecord.nameHash = number32(w + wdg::kResourceNameHashField);
+            listRecord.directoryOffset = static_cast<std::uint32_t>(directory);
 
             for (std::int32_t j = 0; j < entries; ++j) {
                 if (m_archive.entries.count() >= Entries::kCapacity)
@@ -104,6 +111,16 @@ public:
                 entry.softwareFlag = number8(r + wdg::kEntrySoftwareFlagField);
                 entry.texturePage = number8(r + wdg::kEntryTexturePageField);
                 entry.resourceList = listName;
+                EntryRecord record;
+                record.typeHash = typeHash;
+                record.nameHash = entry.nameHash;
+                record.dataOffset = dataOffset;
+                record.size = entry.size;
+                record.softwareFlag = entry.softwareFlag;
+                record.texturePage = entry.texturePage;
+                record.unread = {rawByte(r + wdg::kEntryUnreadField),
+                                 rawByte(r + wdg::kEntryUnreadField + 1)};
+                listRecord.entries.push_back(record);
                 nameEntry(entry, typeHash, m_data, counters, m_catalogues);
                 m_archive.entries.append(std::move(entry));
 
@@ -118,13 +135,31 @@ public:
                     }
                 }
             }
+            m_archive.records.lists.push_back(std::move(listRecord));
         }
+    }
+
+    // Bytes the window never reads are kept for writing only; where the file ends before them
+    // they are 0, and the load goes on as if they had not been looked at.
+    std::uint8_t rawByte(std::int64_t offset)
+    {
+        const int byte = m_raw.byteAt(static_cast<std::uint64_t>(offset));
+        return byte < 0 ? 0 : static_cast<std::uint8_t>(byte);
+    }
+    NameField rawNameField(std::int64_t offset)
+    {
+        NameField field{};
+        for (std::size_t i = 0; i < field.size(); ++i)
+            field[i] = static_cast<char>(rawByte(offset + static_cast<std::int64_t>(i)));
+        return field;
     }
 
 private:
     FieldReader m_reader;
     // Content tags lie in the data areas, away from the directories: a cache of their own.
     BlockCache m_data;
+    // The record bytes the field reader never reads, beside the directories.
+    BlockCache m_raw;
     const Catalogues& m_catalogues;
     const LoadCallbacks& m_callbacks;
     LoadOutcome& m_outcome;

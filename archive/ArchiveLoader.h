@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ArchiveRecords.h"
 #include "archive/ByteSource.h"
 #include "archive/Entries.h"
 #include "catalogue/Catalogues.h"
@@ -29,6 +30,9 @@ struct LoadedArchive
     std::string path;
     ArchiveHeader header;
     Entries entries;
+    // Every field of every record as stored, row for row with `entries`: what a writer needs and
+    // the window does not show (type hashes, relative offsets, the bytes at +18, whole name fields).
+    ArchiveRecords records;
     std::shared_ptr<ByteSource> source;
 };
 

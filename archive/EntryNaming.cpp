@@ -93,4 +93,31 @@ void nameEntry(Entry& entry, std::uint32_t typeHash, BlockCache& data, NamingCou
     entry.type = catalogues.types.cell(typeRow, 0);
 }
 
+std::vector<Entry> nameEntries(const ArchiveRecords& records, const ByteSource& source,
+                               const Catalogues& catalogues)
+{
+    std::vector<Entry> entries;
+    entries.reserve(records.entryCount());
+    BlockCache data(source);
+    NamingCounters counters;
+    for (const ResourceListRecord& list : records.lists) {
+        const std::string listName = resourceListName(list.nameHash, catalogues);
+        for (const EntryRecord& record : list.entries) {
+            Entry entry;
+            entry.mapFile = true;
+            entry.nameHash = record.nameHash;
+            entry.type = wdg::kMiscDataType;
+            entry.size = record.size;
+            entry.passThrough = record.passThrough();
+            entry.dataOffset = static_cast<std::int64_t>(list.dataAt(record));
+            entry.softwareFlag = record.softwareFlag;
+            entry.texturePage = record.texturePage;
+            entry.resourceList = listName;
+            nameEntry(entry, record.typeHash, data, counters, catalogues);
+            entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
+}
+
 } // namespace tallowmere

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "archive/ArchiveRecords.h"
 #include "archive/BlockCache.h"
 #include "archive/Entries.h"
 #include "catalogue/Catalogues.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tallowmere {
 
@@ -29,5 +31,10 @@ std::string resourceListName(std::uint32_t nameHash, const Catalogues& catalogue
 // file is named like any untagged one.
 void nameEntry(Entry& entry, std::uint32_t typeHash, BlockCache& data, NamingCounters& counters,
                const Catalogues& catalogues);
+
+// Names every entry of an archive's records as the loader names the rows of its table, in load
+// order, however many there are: what the writing commands show and match names against.
+std::vector<Entry> nameEntries(const ArchiveRecords& records, const ByteSource& source,
+                               const Catalogues& catalogues);
 
 } // namespace tallowmere

@@ -36,6 +36,7 @@ inline constexpr std::int64_t kRequiredCountOffset = 28;
 inline constexpr std::int64_t kRequiredTableOffset = 32;
 inline constexpr std::int64_t kRequiredRecordSize = 20;
 inline constexpr std::int64_t kRequiredIdField = 16;
+inline constexpr std::int64_t kNameFieldSize = 16;
 
 inline constexpr std::int64_t kResourceRecordSize = 12;
 inline constexpr std::int64_t kResourceNameHashField = 0;
@@ -49,6 +50,7 @@ inline constexpr std::int64_t kEntryDataOffsetField = 8;
 inline constexpr std::int64_t kEntrySizeField = 12;
 inline constexpr std::int64_t kEntrySoftwareFlagField = 16;
 inline constexpr std::int64_t kEntryTexturePageField = 17;
+inline constexpr std::int64_t kEntryUnreadField = 18; // two bytes the window never reads
 
 inline constexpr std::uint32_t kPassThroughMarker = 0xFFFFFFFFu;
 

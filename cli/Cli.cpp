@@ -269,7 +269,7 @@ std::shared_ptr<ByteSource> spooledSource(const Invocation& call, const std::str
 
 } // namespace
 
-std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex* contents)
+std::optional<Catalogues> commandCatalogues(const Invocation& call)
 {
     const auto folder = call.values.find("--catalogues");
     const bool folderNamed = folder != call.values.end();
@@ -282,7 +282,7 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex*
         const std::string why =
             ::stat(folder->second.c_str(), &info) != 0 ? std::strerror(errno) : "not a folder";
         call.err << errorLine(folder->second, "--catalogues names no folder (" + why + ")") << "\n";
-        return nullptr;
+        return std::nullopt;
     }
     Catalogues catalogues;
     const CatalogueLoadResult catalogueLoad =
@@ -294,8 +294,17 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex*
     if (!catalogueLoad.ok) {
         call.err << "tallowmere-cli: " << printable(catalogueLoad.message) << "\n";
         if (folderNamed)
-            return nullptr;
+            return std::nullopt;
     }
+    return catalogues;
+}
+
+std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex* contents)
+{
+    const std::optional<Catalogues> found = commandCatalogues(call);
+    if (!found)
+        return nullptr;
+    const Catalogues& catalogues = *found;
 
     LoadCallbacks callbacks;
     const bool force = call.has("--force");

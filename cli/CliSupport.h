@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -40,6 +41,11 @@ enum ExitStatus
     kFailure = 1,
     kUsage = 2,
 };
+
+// Loads the catalogues from --catalogues or the usual folders. A missing "Files.txt" is reported
+// on `err`; the run goes on with empty catalogues, as the window does, unless the user named the
+// folder with --catalogues: then nothing is returned.
+std::optional<Catalogues> commandCatalogues(const Invocation& call);
 
 // Loads the catalogues (reporting a missing "Files.txt" and going on) and then the archive named
 // by the first positional argument. Reports any failure on `err` and returns null.
@@ -99,6 +105,12 @@ int renderCommand(const Invocation& call);
 int convertCommand(const Invocation& call);
 int namesCommand(const Invocation& call);
 int refsCommand(const Invocation& call);
+int unpackCommand(const Invocation& call);
+int packCommand(const Invocation& call);
+int addCommand(const Invocation& call);
+int deleteCommand(const Invocation& call);
+int setCommand(const Invocation& call);
+int verifyCommand(const Invocation& call);
 
 // Help texts of the commands above that carry their own.
 

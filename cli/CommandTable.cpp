@@ -27,6 +27,7 @@ const OptionSpec kPassthru{"--passthru", 0, nullptr, "show pass-through entries 
 const OptionSpec kExclude{"--exclude", 0, "PATTERN", "leave out the lines PATTERN matches (repeatable)"};
 const OptionSpec kType{"--type", 0, "TYPE", "take only lines of this type (any case)"};
 
+const OptionSpec kBackup{"--backup", 0, nullptr, "keep the file the command replaces as NAME.bak"};
 const OptionSpec kJson{"--json", 0, nullptr, "write JSON instead of text"};
 const OptionSpec kQuiet{"--quiet", 'q', nullptr, "print no summary (errors still go to standard error)"};
 
@@ -176,6 +177,100 @@ const std::vector<CommandSpec>& commandTable()
          "tallowmere-cli refs demo.wdg\n"
          "tallowmere-cli refs --json demo.wdg 0",
          refsCommand},
+        {"unpack", "ARCHIVE FOLDER", 2, 2, join({{kJson}, {kCatalogues}}),
+         "write an archive's files, resource lists and manifest into a folder",
+         "Writes every entry's data of ARCHIVE into FOLDER (made when missing; it must be empty),\n"
+         "under sub-folders for known directories, one resource list (.wrf) per list of the archive\n"
+         "and the manifest 'archive.manifest', which records everything pack needs to rebuild it.\n"
+         "Entries without a name are written as $HASH; pass-through entries have no data file.",
+         "tallowmere-cli unpack demo.wdg demo-files", unpackCommand},
+        {"pack",
+         "FOLDER OUTPUT",
+         2,
+         2,
+         {{"--wdg4", 0, nullptr, "write a WDG4 archive (no internal ID, name or required archives)"},
+          kBackup},
+         "build an archive from an unpacked folder or from resource lists",
+         "Builds the archive OUTPUT from FOLDER: from its manifest 'archive.manifest' when it has\n"
+         "one, otherwise from the resource lists (.wrf) in it and the files they name, hashed with\n"
+         "the game's hash, with a WDG5 header of ID 0 named after the folder. A missing file is an\n"
+         "error that names it, and nothing is written. The archive is written beside OUTPUT, read\n"
+         "back and checked, and only then takes its name.\n"
+         "\n"
+         "Manifest lines (one statement a line, '#' begins a comment):\n"
+         "  tallowmere-manifest 1\n"
+         "  version 5                      4 or 5\n"
+         "  id 0                           internal ID\n"
+         "  name \"mymod\"                   internal name, at most 16 bytes\n"
+         "  name-field HEX32               or the 16 bytes of the name field in hex\n"
+         "  require 7 \"base\"               a required archive: ID and name (require-field ID HEX32)\n"
+         "  list 1A2B36 \"mp.wrf\"           a resource list: name hash and/or name\n"
+         "  entry type E778391 \"MISCDATA\" name 1C2A3 \"body.pie\" flag 0 page 0 extra 0000\n"
+         "        file \"components/body.pie\"   (all on one line; passthru instead of file)\n"
+         "A hash in hex is used as given, a quoted text beside it is a label; a text alone is\n"
+         "hashed. Quoted texts take \\\" \\\\ and \\xHH.",
+         "tallowmere-cli unpack demo.wdg demo-files && tallowmere-cli pack demo-files demo2.wdg",
+         packCommand},
+        {"add",
+         "ARCHIVE FILE...",
+         2,
+         kAnyNumber,
+         {{"--list", 0, "WRF",
+           "the resource list, by name or $HASH (default: the first); a name the archive lacks makes a new "
+           "list"},
+          {"--type", 0, "TYPE", "the entry type (default: the catalogue's type for the file's extension)"},
+          {"--dir", 0, "DIR",
+           "the folder the game loads the file from, checked against the catalogue (archives store no "
+           "directories)"},
+          {"--name", 0, "NAME", "the name in the archive (default: the file's own; one FILE only)"},
+          kBackup,
+          kCatalogues},
+         "add files to an archive, or replace entries of the same name",
+         "Adds each FILE to a resource list of ARCHIVE, or replaces the entry of that list with the\n"
+         "same name hash (and says so). A name whose hash equals that of a different name already\n"
+         "in the archive is refused: the game could not tell them apart. ARCHIVE is rewritten\n"
+         "beside itself, checked, then renamed.",
+         "tallowmere-cli add --list cam1.wrf --type MISCDATA demo.wdg listing.txt",
+         addCommand},
+        {"delete",
+         "ARCHIVE ROW|NAME...",
+         2,
+         kAnyNumber,
+         {kBackup, kCatalogues},
+         "remove entries from an archive by row or name",
+         "Removes entries from ARCHIVE: by row, as 'tallowmere-cli list' numbers them, or by name\n"
+         "(the name list shows, $HASH, or a file name whose hash the entry has). Every ROW and NAME\n"
+         "must match, or nothing is changed.",
+         "tallowmere-cli delete demo.wdg weapons.json",
+         deleteCommand},
+        {"set",
+         "ARCHIVE",
+         1,
+         1,
+         {{"--id", 0, "N", "the internal ID, 0 to 4294967295"},
+          {"--name", 0, "TEXT", "the internal name, at most 15 bytes of Latin-1"},
+          {"--require", 0, "ID:NAME", "a required archive; given once or more, replaces the list"},
+          {"--no-requires", 0, nullptr, "remove every required archive"},
+          kBackup,
+          kCatalogues},
+         "change the header of a WDG5 archive",
+         "Changes the internal ID, the internal name or the required archives of a WDG5 archive (a\n"
+         "WDG4 archive has no header to set).",
+         "tallowmere-cli set --id 7 --name mymod --require 0:warzone demo.wdg",
+         setCommand},
+        {"verify",
+         "ARCHIVE",
+         1,
+         1,
+         {kJson},
+         "check how an archive's records lie in the file",
+         "Reads every record of ARCHIVE and checks how they lie in the file: a directory or data\n"
+         "past the end, a directory overlapping the header, the table or another directory, data\n"
+         "overlapping a directory, counts that cannot add up. Each problem is printed with the\n"
+         "entry it concerns, and the exit status is 1. Notes (two entries of a list with one name\n"
+         "hash, shared data, gaps) are printed too but do not fail.",
+         "tallowmere-cli verify demo.wdg",
+         verifyCommand},
     };
     return table;
 }

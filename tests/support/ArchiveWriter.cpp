@@ -130,6 +130,8 @@ std::string ArchiveWriter::build() const
             }
             bytes[r + 16] = static_cast<char>(e.softwareFlag);
             bytes[r + 17] = static_cast<char>(e.texturePage);
+            bytes[r + 18] = static_cast<char>(e.unread & 0xFFu);
+            bytes[r + 19] = static_cast<char>(e.unread >> 8);
         }
         bytes += data;
     }

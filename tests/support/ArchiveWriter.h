@@ -19,6 +19,7 @@ struct EntrySpec
     std::uint8_t softwareFlag = 0;
     std::uint8_t texturePage = 0;
     bool passThrough = false; // data offset and size both 0xFFFFFFFF, no data written
+    std::uint16_t unread = 0; // the record's two bytes at +18, little-endian
 };
 
 struct ListSpec

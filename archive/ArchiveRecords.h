@@ -1,0 +1,88 @@
+#pragma once
+
+#include "archive/ByteSource.h"
+#include "archive/FieldReader.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tallowmere {
+
+// Every field of every record of an archive, exactly as stored: what a writer needs to put the
+// archive back together. The loader's entry table names and shows entries; these records carry
+// the rest (type hashes, relative data offsets, the two bytes at +18, the whole internal name
+// field, the required-archive records and each resource list's own fields).
+using NameField = std::array<char, 16>;
+
+struct EntryRecord
+{
+    std::uint32_t typeHash = 0;
+    std::uint32_t nameHash = 0;
+    std::uint32_t dataOffset = 0; // relative to the list's data area
+    std::uint32_t size = 0;
+    std::uint8_t softwareFlag = 0;
+    std::uint8_t texturePage = 0;
+    std::array<std::uint8_t, 2> unread{}; // +18 and +19, never read by the window
+
+    bool passThrough() const;
+    bool operator==(const EntryRecord& other) const;
+    bool operator!=(const EntryRecord& other) const { return !(*this == other); }
+};
+
+struct RequiredRecord
+{
+    NameField name{};
+    std::uint32_t id = 0;
+
+    bool operator==(const RequiredRecord& other) const { return name == other.name && id == other.id; }
+};
+
+struct ResourceListRecord
+{
+    std::uint32_t nameHash = 0;
+    std::uint32_t directoryOffset = 0;
+    std::vector<EntryRecord> entries;
+
+    // Where the list's data area begins: behind its directory.
+    std::uint64_t dataArea() const;
+    // Absolute offset of an entry's data.
+    std::uint64_t dataAt(const EntryRecord& entry) const { return dataArea() + entry.dataOffset; }
+
+    bool operator==(const ResourceListRecord& other) const;
+};
+
+struct ArchiveRecords
+{
+    int version = 5;          // 4 or 5
+    NameField internalName{}; // WDG5 only
+    std::uint32_t internalId = 0;
+    std::vector<RequiredRecord> required;
+    std::vector<ResourceListRecord> lists;
+
+    std::size_t entryCount() const;
+    // Offset of the resource-list table.
+    std::uint64_t tableOffset() const;
+
+    bool operator==(const ArchiveRecords& other) const;
+    bool operator!=(const ArchiveRecords& other) const { return !(*this == other); }
+};
+
+// A name field's text: its bytes up to the first NUL, or all 16 when it holds none.
+std::string nameFieldText(const NameField& field);
+// A name field holding `text` followed by NULs; `text` must have at most 16 bytes.
+NameField nameFieldOf(const std::string& text);
+
+// The record reads, shared by the loader and everything that reads an archive to write it: each
+// takes the field reader over the archive and the record's offset, and fails as the loader does
+// (ArchiveError) on a read past the end or a position beyond 32-bit signed range.
+EntryRecord readEntryRecord(FieldReader& reader, std::int64_t offset);
+RequiredRecord readRequiredRecord(FieldReader& reader, std::int64_t offset);
+NameField readNameField(FieldReader& reader, std::int64_t offset);
+
+// Reads the magic and every record of an archive, however many entries it holds, without naming
+// anything. A foreign magic is an ArchiveError, like any other failure.
+ArchiveRecords readArchiveRecords(const ByteSource& source);
+
+} // namespace tallowmere

@@ -1,0 +1,316 @@
+#include "archive/ArchiveWriter.h"
+
+#include "archive/ArchiveError.h"
+#include "archive/WdgFormat.h"
+#include "gamehash/HashText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace tallowmere {
+namespace {
+
+constexpr std::size_t kPiece = 256 * 1024;
+// The reader forms positions of header and directory fields as 32-bit signed numbers.
+constexpr std::uint64_t kReachable = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+
+void put32(std::string& bytes, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
+}
+
+std::string headerBytes(const ArchiveRecords& records)
+{
+    std::string bytes(records.version == 4 ? wdg::kMagic4 : wdg::kMagic5, wdg::kMagicLength);
+    put32(bytes, static_cast<std::uint32_t>(records.lists.size()));
+    if (records.version == 5) {
+        bytes.append(records.internalName.data(), records.internalName.size());
+        put32(bytes, records.internalId);
+        put32(bytes, static_cast<std::uint32_t>(records.required.size()));
+        for (const RequiredRecord& required : records.required) {
+            bytes.append(required.name.data(), required.name.size());
+            put32(bytes, required.id);
+        }
+    }
+    for (const ResourceListRecord& list : records.lists) {
+        put32(bytes, list.nameHash);
+        put32(bytes, list.directoryOffset);
+        put32(bytes, static_cast<std::uint32_t>(list.entries.size()));
+    }
+    return bytes;
+}
+
+std::string directoryBytes(const ResourceListRecord& list)
+{
+    std::string bytes;
+    bytes.reserve(list.entries.size() * wdg::kEntryRecordSize);
+    for (const EntryRecord& entry : list.entries) {
+        put32(bytes, entry.typeHash);
+        put32(bytes, entry.nameHash);
+        put32(bytes, entry.dataOffset);
+        put32(bytes, entry.size);
+        bytes.push_back(static_cast<char>(entry.softwareFlag));
+        bytes.push_back(static_cast<char>(entry.texturePage));
+        bytes.push_back(static_cast<char>(entry.unread[0]));
+        bytes.push_back(static_cast<char>(entry.unread[1]));
+    }
+    return bytes;
+}
+
+std::string describeErrno(int error)
+{
+    return std::strerror(error);
+}
+
+} // namespace
+
+ArchivePlan ArchivePlan::fromArchive(ArchiveRecords records, std::shared_ptr<ByteSource> source)
+{
+    ArchivePlan plan;
+    for (const ResourceListRecord& list : records.lists) {
+        std::vector<EntryContent> contents;
+        contents.reserve(list.entries.size());
+        for (const EntryRecord& entry : list.entries)
+            contents.push_back({entry.passThrough() ? nullptr : source, list.dataAt(entry), {}});
+        plan.contents.push_back(std::move(contents));
+    }
+    plan.records = std::move(records);
+    return plan;
+}
+
+std::string layoutProblem(const ArchiveRecords& records)
+{
+    const std::uint64_t max32 = std::numeric_limits<std::uint32_t>::max();
+    if (records.version == 4 &&
+        (records.internalId != 0 || records.internalName != NameField{} || !records.required.empty()))
+        return "a WDG4 archive has no internal ID, name or required archives";
+    if (records.required.size() > kReachable)
+        return "too many required archives (" + std::to_string(records.required.size()) + ")";
+    if (records.lists.size() > kReachable)
+        return "too many resource lists (" + std::to_string(records.lists.size()) + ")";
+    std::uint64_t position =
+        records.tableOffset() + wdg::kResourceRecordSize * std::uint64_t{records.lists.size()};
+    if (position > kReachable)
+        return "the resource-list table would end past 2 GiB, where the reader cannot reach it";
+    for (std::size_t i = 0; i < records.lists.size(); ++i) {
+        const ResourceListRecord& list = records.lists[i];
+        const std::string which = "resource list " + std::to_string(i + 1);
+        if (list.entries.size() > kReachable)
+            return which + " holds too many entries (" + std::to_string(list.entries.size()) + ")";
+        position += wdg::kEntryRecordSize * std::uint64_t{list.entries.size()};
+        if (position > kReachable)
+            return "the directory of " + which + " would lie past 2 GiB, where the reader cannot reach it";
+        std::uint64_t relative = 0;
+        for (std::size_t j = 0; j < list.entries.size(); ++j) {
+            const EntryRecord& entry = list.entries[j];
+            if (entry.passThrough())
+                continue;
+            if (relative > max32 || (relative == max32 && entry.size == max32))
+                return "the data of entry " + std::to_string(j + 1) + " of " + which +
+                       " would begin more than 4 GiB behind its directory (a 32-bit offset)";
+            relative += entry.size;
+        }
+        position += relative;
+    }
+    return {};
+}
+
+ArchiveRecords canonicalLayout(const ArchiveRecords& records)
+{
+    ArchiveRecords canonical = records;
+    std::uint64_t position =
+        canonical.tableOffset() + wdg::kResourceRecordSize * std::uint64_t{canonical.lists.size()};
+    for (ResourceListRecord& list : canonical.lists) {
+        list.directoryOffset = static_cast<std::uint32_t>(position);
+        std::uint64_t relative = 0;
+        for (EntryRecord& entry : list.entries) {
+            if (entry.passThrough())
+                continue;
+            entry.dataOffset = static_cast<std::uint32_t>(relative);
+            relative += entry.size;
+        }
+        position = list.dataArea() + relative;
+    }
+    return canonical;
+}
+
+std::uint64_t canonicalSize(const ArchiveRecords& canonical)
+{
+    std::uint64_t end =
+        canonical.tableOffset() + wdg::kResourceRecordSize * std::uint64_t{canonical.lists.size()};
+    for (const ResourceListRecord& list : canonical.lists) {
+        end = std::max(end, list.dataArea());
+        for (const EntryRecord& entry : list.entries)
+            if (!entry.passThrough())
+                end = std::max(end, list.dataAt(entry) + entry.size);
+    }
+    return end;
+}
+
+// Eight bytes at a time, each word mixed in with a multiply and a rotation: enough to tell a
+// misplaced or damaged copy from the right one, at memory speed.
+void DataDigest::addWord(std::uint64_t word)
+{
+    std::uint64_t value = (m_value ^ word) * 0x9E3779B97F4A7C15ull;
+    m_value = (value << 29) | (value >> 35);
+}
+
+void DataDigest::add(const char* data, std::size_t length)
+{
+    m_length += length;
+    std::size_t i = 0;
+    while (m_pendingCount > 0 && m_pendingCount < 8 && i < length)
+        m_pending[m_pendingCount++] = static_cast<unsigned char>(data[i++]);
+    if (m_pendingCount == 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, m_pending, 8);
+        addWord(word);
+        m_pendingCount = 0;
+    }
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, 8);
+        addWord(word);
+    }
+    while (i < length)
+        m_pending[m_pendingCount++] = static_cast<unsigned char>(data[i++]);
+}
+
+std::uint64_t DataDigest::value() const
+{
+    DataDigest last = *this;
+    std::uint64_t word = 0;
+    std::memcpy(&word, m_pending, m_pendingCount);
+    last.addWord(word);
+    last.addWord(m_length);
+    return last.m_value;
+}
+
+WriteResult writeArchive(const ArchivePlan& plan, ArchiveSink& sink, const WriteCallbacks& callbacks)
+{
+    WriteResult result;
+    const ArchiveRecords& records = plan.records;
+    std::uint64_t total = 0;
+    for (const ResourceListRecord& list : records.lists)
+        for (const EntryRecord& entry : list.entries)
+            if (!entry.passThrough())
+                total += entry.size;
+
+    const auto put = [&](const std::string& bytes) {
+        if (const int error = sink.write(bytes.data(), bytes.size())) {
+            result.error = "Couldn't write the archive: " + describeErrno(error);
+            return false;
+        }
+        return true;
+    };
+    if (!put(headerBytes(records)))
+        return result;
+
+    std::vector<char> buffer(kPiece);
+    std::uint64_t done = 0;
+    result.digests.reserve(records.entryCount());
+    for (std::size_t i = 0; i < records.lists.size(); ++i) {
+        const ResourceListRecord& list = records.lists[i];
+        if (!put(directoryBytes(list)))
+            return result;
+        for (std::size_t j = 0; j < list.entries.size(); ++j) {
+            const EntryRecord& entry = list.entries[j];
+            DataDigest digest;
+            if (!entry.passThrough() && entry.size > 0) {
+                const EntryContent& content = plan.contents.at(i).at(j);
+                std::shared_ptr<ByteSource> source = content.source;
+                if (!content.path.empty()) {
+                    std::string error;
+                    source = FileSource::open(content.path, &error);
+                    if (!source) {
+                        result.error = "Couldn't read " + content.path + ": " + error;
+                        return result;
+                    }
+                }
+                std::uint64_t copied = 0;
+                while (copied < entry.size) {
+                    const std::size_t piece =
+                        static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, entry.size - copied));
+                    std::size_t got = 0;
+                    try {
+                        got = source->readAt(content.offset + copied, buffer.data(), piece);
+                    } catch (const ArchiveError& failure) {
+                        result.error = "Couldn't read the data of " +
+                                       (content.path.empty() ? "an entry" : content.path) + ": " +
+                                       failure.what();
+                        return result;
+                    }
+                    if (got != piece) {
+                        result.error = content.path.empty()
+                                           ? "The archive being read ends inside the data of the entry with "
+                                             "name hash " +
+                                                 hashText(entry.nameHash) + " (in resource list " +
+                                                 std::to_string(i + 1) +
+                                                 "); 'tallowmere-cli verify' shows what else is wrong with it"
+                                           : content.path + " is shorter than " + std::to_string(entry.size) +
+                                                 " bytes; it changed while the archive was written";
+                        return result;
+                    }
+                    digest.add(buffer.data(), piece);
+                    if (const int error = sink.write(buffer.data(), piece)) {
+                        result.error = "Couldn't write the archive: " + describeErrno(error);
+                        return result;
+                    }
+                    copied += piece;
+                    done += piece;
+                    if (callbacks.progress)
+                        callbacks.progress(done, total);
+                }
+            }
+            result.digests.push_back(entry.passThrough() ? 0 : digest.value());
+        }
+    }
+    return result;
+}
+
+std::string confirmWritten(const ByteSource& written, const ArchiveRecords& canonical,
+                           const std::vector<std::uint64_t>& digests)
+{
+    ArchiveRecords readBack;
+    try {
+        readBack = readArchiveRecords(written);
+    } catch (const ArchiveError& failure) {
+        return std::string("the written archive cannot be read back: ") + failure.what();
+    }
+    if (readBack != canonical)
+        return "the records read back differ from the records meant to be written";
+    if (written.size() != canonicalSize(canonical))
+        return "the written archive is " + std::to_string(written.size()) + " bytes long instead of " +
+               std::to_string(canonicalSize(canonical));
+    std::vector<char> buffer(kPiece);
+    std::size_t index = 0;
+    for (const ResourceListRecord& list : readBack.lists) {
+        for (const EntryRecord& entry : list.entries) {
+            DataDigest digest;
+            if (!entry.passThrough()) {
+                std::uint64_t checked = 0;
+                while (checked < entry.size) {
+                    const std::size_t piece =
+                        static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, entry.size - checked));
+                    try {
+                        if (written.readAt(list.dataAt(entry) + checked, buffer.data(), piece) != piece)
+                            return "the written archive ends inside an entry's data";
+                    } catch (const ArchiveError& failure) {
+                        return std::string("the written archive cannot be read back: ") + failure.what();
+                    }
+                    digest.add(buffer.data(), piece);
+                    checked += piece;
+                }
+            }
+            if (index >= digests.size() || digests[index] != (entry.passThrough() ? 0 : digest.value()))
+                return "the data of entry " + std::to_string(index) +
+                       " read back differs from what was written";
+            ++index;
+        }
+    }
+    return {};
+}
+
+} // namespace tallowmere

@@ -1,0 +1,202 @@
+// Faults while an archive is written: a full disk, a read-only file system, a planted writer
+// fault caught when the written archive is read back, and a program ended by a signal in the
+// middle of a large pack. Each time the archive that was there keeps its bytes and no temporary
+// is left behind.
+
+#include "archive/ArchiveRecords.h"
+#include "pack/ArchiveSave.h"
+#include "tests/cli/support/CliRunner.h"
+#include "tests/support/ArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tallowmere;
+using namespace tallowmere::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool leftoverTemporaries(const std::string& folder)
+{
+    for (const auto& item : fs::directory_iterator(folder))
+        if (item.path().filename().string().rfind(".tallowmere-", 0) == 0)
+            return true;
+    return false;
+}
+
+// A folder pack can read: a manifest naming one data file of `size` bytes.
+std::string packFolder(const TempDir& dir, std::size_t size)
+{
+    dir.write("src/archive.manifest", "tallowmere-manifest 1\nversion 5\nid 1\nname \"big\"\nlist 1\nentry "
+                                      "type 1 name 2 file \"data.bin\"\n");
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    dir.write("src/data.bin", data);
+    return dir.file("src");
+}
+
+class TmpfsMount
+{
+public:
+    TmpfsMount(const std::string& where, const std::string& options) : m_where(where), m_options(options)
+    {
+        m_mounted = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!m_mounted)
+            m_error = std::strerror(errno);
+    }
+    ~TmpfsMount()
+    {
+        if (m_mounted)
+            ::umount(m_where.c_str());
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+    bool remountReadOnly()
+    {
+        return ::mount("tmpfs", m_where.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, m_options.c_str()) == 0;
+    }
+    bool mounted() const { return m_mounted; }
+    const std::string& error() const { return m_error; }
+
+private:
+    std::string m_where;
+    std::string m_options;
+    bool m_mounted = false;
+    std::string m_error;
+};
+
+TEST(WriteFaultTest, aFullOrReadOnlyDiskLeavesTheArchiveAsItWas)
+{
+    const struct
+    {
+        const char* name;
+        bool readOnly;
+        const char* reason;
+    } cases[] = {
+        {"full disk", false, "No space left on device"},
+        {"read-only file system", true, "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        const std::string source = packFolder(dir, 400000);
+        fs::create_directory(dir.file("disk"));
+        TmpfsMount disk(dir.file("disk"), "size=256k");
+        if (!disk.mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
+        const std::string archive = dir.file("disk/old.wdg");
+        {
+            std::ofstream(archive) << "the old archive";
+        }
+        if (c.readOnly) {
+            ASSERT_TRUE(disk.remountReadOnly());
+        }
+        const CliResult result = runCli({"pack", source, archive});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("old.wdg is unchanged"), std::string::npos) << result.err;
+        EXPECT_EQ(readFile(archive), "the old archive");
+        EXPECT_FALSE(leftoverTemporaries(dir.file("disk")));
+    }
+}
+
+// Passes everything on, except that it changes one byte at a chosen position.
+class FaultySink final : public ArchiveSink
+{
+public:
+    FaultySink(ArchiveSink& file, std::uint64_t at) : m_file(file), m_at(at) {}
+    int write(const char* data, std::size_t length) override
+    {
+        std::string bytes(data, length);
+        if (m_at >= m_written && m_at < m_written + length)
+            bytes[static_cast<std::size_t>(m_at - m_written)] ^= 0x20;
+        m_written += length;
+        return m_file.write(bytes.data(), bytes.size());
+    }
+
+private:
+    ArchiveSink& m_file;
+    std::uint64_t m_at;
+    std::uint64_t m_written = 0;
+};
+
+TEST(WriteFaultTest, aWriterFaultIsCaughtBeforeTheArchiveIsReplaced)
+{
+    const std::string original = ArchiveWriter()
+                                     .wdg5(1, "planted")
+                                     .list(5, {EntrySpec{0x0E778391u, 6, "data of six", 0, 0, false, 0}})
+                                     .build();
+    // A byte of the header, of the directory, and of the data.
+    for (const std::uint64_t at : {10u, 50u, 70u}) {
+        SCOPED_TRACE(at);
+        const TempDir dir;
+        const std::string path = dir.write("target.wdg", original);
+        const auto source = std::make_shared<MemorySource>(original);
+        const ArchivePlan plan = ArchivePlan::fromArchive(readArchiveRecords(*source), source);
+        SaveOptions options;
+        options.wrapSink = [at](ArchiveSink& file) { return std::make_unique<FaultySink>(file, at); };
+        const SaveResult result = saveArchive(path, plan, options);
+        EXPECT_NE(result.error.find("did not read back as meant"), std::string::npos) << result.error;
+        EXPECT_EQ(readFile(path), original);
+        EXPECT_FALSE(leftoverTemporaries(dir.path()));
+    }
+}
+
+// Waits until `folder` holds a temporary, up to a few seconds.
+bool temporaryAppears(const std::string& folder)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (leftoverTemporaries(folder))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TEST(WriteFaultTest, aSignalDuringALargePackLeavesTheArchiveAsItWas)
+{
+    const std::string program = std::string(TALLOWMERE_PROGRAM_DIR) + "/tallowmere-cli";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const TempDir dir;
+        // A sparse data file: quick to make, large to write.
+        dir.write("src/archive.manifest",
+                  "tallowmere-manifest 1\nversion 4\nlist 1\nentry type 1 name 2 file \"data.bin\"\n");
+        fs::resize_file(dir.write("src/data.bin", ""), 512u * 1024 * 1024);
+        fs::create_directory(dir.file("out"));
+        const std::string archive = dir.write("out/old.wdg", "the old archive");
+
+        const std::string source = dir.file("src");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::execl(program.c_str(), program.c_str(), "pack", source.c_str(), archive.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const bool appeared = temporaryAppears(dir.file("out"));
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(appeared) << "the pack never began writing";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the pack ended before the signal came";
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(readFile(archive), "the old archive");
+        EXPECT_FALSE(leftoverTemporaries(dir.file("out")));
+    }
+}
+
+} // namespace
