@@ -434,7 +434,7 @@ TEST_F(CliWrite, eachCommandHasItsHelp)
     for (const char* command : {"unpack", "pack", "add", "delete", "set", "verify"}) {
         const CliResult result = expect(0, {command, "--help"});
         EXPECT_EQ(result.out.rfind(std::string("Usage: tallowmere-cli ") + command, 0), 0u) << result.out;
-        EXPECT_NE(result.out.find("Example:"), std::string::npos);
+        EXPECT_NE(result.out.find("Examples:"), std::string::npos);
     }
 }
 
