@@ -209,6 +209,7 @@ const std::vector<CommandSpec>& commandTable()
          "        file \"components/body.pie\"   (all on one line; passthru instead of file)\n"
          "A hash in hex is used as given, a quoted text beside it is a label; a text alone is\n"
          "hashed. Quoted texts take \\\" \\\\ and \\xHH.",
+         "tallowmere-cli pack mymod mymod.wdg\n"
          "tallowmere-cli unpack demo.wdg demo-files && tallowmere-cli pack demo-files demo2.wdg",
          packCommand},
         {"add",

@@ -15,11 +15,13 @@
 #include "pack/Packer.h"
 #include "pack/Unpacker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <map>
 #include <ostream>
+#include <string>
 #include <sys/stat.h>
 
 namespace tallowmere::cli {
@@ -57,6 +59,42 @@ private:
     int m_percent = -1;
 };
 
+// A usage error, worded as the rest of the command line words them.
+int usageError(const Invocation& call, const std::string& message)
+{
+    call.err << "tallowmere-cli: " << message << "\n"
+             << "Try 'tallowmere-cli " << call.command << " --help'.\n";
+    return kUsage;
+}
+
+// A message of the packing code as one line that cannot steer a terminal: the files a pack
+// cannot use come one to a line after a colon ("...: a (reason)\n  b (reason)"), and are
+// joined here as "...: a (reason); b (reason)".
+std::string oneLine(const std::string& text)
+{
+    std::string joined;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (start != 0) {
+            piece.erase(0, std::min(piece.find_first_not_of(' '), piece.size()));
+            joined += !joined.empty() && joined.back() == ':' ? " " : "; ";
+        }
+        joined += piece;
+        if (end == std::string::npos)
+            return printable(joined);
+        start = end + 1;
+    }
+}
+
+// Reports a failure about `subject` on one line; `what` is escaped already.
+int failure(const Invocation& call, const std::string& subject, const std::string& what)
+{
+    call.err << errorLine(subject, what) << "\n";
+    return kFailure;
+}
+
 bool parseNumber(const std::string& text, std::uint32_t& value)
 {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -87,13 +125,13 @@ bool openForEditing(const Invocation& call, Editing& editing)
     std::string error;
     editing.source = FileSource::open(path, &error);
     if (!editing.source) {
-        call.err << "Couldn't open " << path << ": " << error << "\n";
+        failure(call, path, printable(error));
         return false;
     }
     try {
         editing.plan = ArchivePlan::fromArchive(readArchiveRecords(*editing.source), editing.source);
-    } catch (const ArchiveError& failure) {
-        call.err << "Couldn't read " << path << ": " << failure.what() << "\nNothing was changed.\n";
+    } catch (const ArchiveError& problem) {
+        failure(call, path, printable(problem.what()) + "; nothing was changed");
         return false;
     }
     std::optional<Catalogues> catalogues = commandCatalogues(call);
@@ -114,22 +152,21 @@ int save(const Invocation& call, const std::string& path, const ArchivePlan& pla
     const TemporaryCleanupOnSignals cleanup;
     const SaveResult result = saveArchive(path, plan, options);
     progress.end();
-    if (!result.ok()) {
-        call.err << result.error << "\n";
-        return kFailure;
-    }
-    call.out << "Wrote " << path << " (" << result.size << " bytes, " << plan.records.lists.size()
+    // The saving code's message names the file it concerns and says what was left unchanged.
+    if (!result.ok())
+        return failure(call, path, oneLine(result.error));
+    call.out << "Wrote " << printable(path) << " (" << result.size << " bytes, " << plan.records.lists.size()
              << " resource list" << (plan.records.lists.size() == 1 ? "" : "s") << ", "
              << plan.records.entryCount() << " entr" << (plan.records.entryCount() == 1 ? "y" : "ies") << ")";
     if (options.backup)
-        call.out << "; the old archive is " << path << ".bak";
+        call.out << "; the old archive is " << printable(path) << ".bak";
     call.out << "\n";
     return kSuccess;
 }
 
 std::string entryLabel(const Entry& entry, std::size_t row)
 {
-    return "row " + std::to_string(row) + " (" + latin1ToUtf8(entry.name) + ")";
+    return "row " + std::to_string(row) + " (" + printable(latin1ToUtf8(entry.name)) + ")";
 }
 
 } // namespace
@@ -147,12 +184,12 @@ int unpackCommand(const Invocation& call)
     const UnpackResult result =
         unpackArchive(call.positionals[0], call.positionals[1], catalogues, callbacks);
     progress.end();
+    // The unpacking code's messages name the file or folder they concern; the line is the
+    // archive's, the one being unpacked.
     for (const std::string& renamed : result.renamed)
-        call.err << "Note: " << renamed << "\n";
-    if (!result.ok()) {
-        call.err << result.error << "\n";
-        return kFailure;
-    }
+        call.err << errorLine(call.positionals[0], "note: " + oneLine(renamed)) << "\n";
+    if (!result.ok())
+        return failure(call, call.positionals[0], oneLine(result.error));
     if (call.has("--json")) {
         call.out << "{\"folder\": " << jsonString(call.positionals[1]) << ", \"files\": " << result.dataFiles
                  << ", \"passThrough\": " << result.passThrough << ", \"lists\": [";
@@ -165,38 +202,34 @@ int unpackCommand(const Invocation& call)
     if (result.passThrough)
         call.out << " (and " << result.passThrough << " pass-through entr"
                  << (result.passThrough == 1 ? "y" : "ies") << " without data)";
-    call.out << " into " << call.positionals[1] << ", with " << result.lists.size() << " resource list"
-             << (result.lists.size() == 1 ? "" : "s") << " and the manifest archive.manifest\n";
+    call.out << " into " << printable(call.positionals[1]) << ", with " << result.lists.size()
+             << " resource list" << (result.lists.size() == 1 ? "" : "s")
+             << " and the manifest archive.manifest\n";
     return kSuccess;
 }
 
 int packCommand(const Invocation& call)
 {
     const PackPlan pack = planFromFolder(call.positionals[0], call.has("--wdg4"));
-    if (!pack.ok()) {
-        call.err << pack.error << "\n";
-        return kFailure;
-    }
+    if (!pack.ok())
+        return failure(call, call.positionals[0], oneLine(pack.error));
     for (const std::string& note : pack.notes)
-        call.err << "Note: " << note << "\n";
+        call.err << errorLine(call.positionals[0], "note: " + oneLine(note)) << "\n";
     return save(call, call.positionals[1], pack.plan);
 }
 
 int addCommand(const Invocation& call)
 {
     const std::vector<std::string> files(call.positionals.begin() + 1, call.positionals.end());
-    if (files.empty()) {
-        call.err << "tallowmere-cli: add takes an archive and one or more files\n";
-        return kUsage;
-    }
+    if (files.empty())
+        return usageError(call, "'add' takes 2 arguments or more (ARCHIVE FILE...)");
     const auto value = [&](const char* option) -> const std::string* {
         const auto found = call.values.find(option);
         return found == call.values.end() ? nullptr : &found->second;
     };
-    if (value("--name") && files.size() != 1) {
-        call.err << "tallowmere-cli: --name names one file, but " << files.size() << " were given\n";
-        return kUsage;
-    }
+    if (value("--name") && files.size() != 1)
+        return usageError(call, "--name names one file, but " + std::to_string(files.size()) + " were given");
+    const std::string& archive = call.positionals[0];
     Editing editing;
     if (!openForEditing(call, editing))
         return kFailure;
@@ -205,10 +238,10 @@ int addCommand(const Invocation& call)
     std::size_t list = 0;
     if (const std::string* listName = value("--list")) {
         std::string latin1;
-        if (!utf8ToLatin1(*listName, latin1)) {
-            call.err << "The list name " << *listName << " is not Latin-1 text.\n";
-            return kFailure;
-        }
+        if (!utf8ToLatin1(*listName, latin1))
+            return failure(call, archive,
+                           "The list name '" + printable(*listName) +
+                               "' is not Latin-1 text; nothing was changed");
         const int found = findResourceList(records, latin1, editing.catalogues);
         if (found < 0) {
             ResourceListRecord made;
@@ -216,38 +249,37 @@ int addCommand(const Invocation& call)
             records.lists.push_back(made);
             editing.plan.contents.emplace_back();
             list = records.lists.size() - 1;
-            call.out << "New resource list " << *listName << " (hash " << hashText(made.nameHash) << ")\n";
+            call.out << "New resource list " << printable(*listName) << " (hash " << hashText(made.nameHash)
+                     << ")\n";
         } else {
             list = static_cast<std::size_t>(found);
         }
     } else if (records.lists.empty()) {
-        call.err << "The archive has no resource list yet; name one with --list.\nNothing was changed.\n";
-        return kFailure;
+        return failure(call, archive,
+                       "The archive has no resource list yet (name one with --list); nothing was changed");
     }
 
     std::map<std::uint32_t, std::string> addedNames; // by hash, in this run
     for (const std::string& file : files) {
         struct stat info
         {};
-        if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            call.err << "Couldn't add " << file << ": "
-                     << (::stat(file.c_str(), &info) != 0 ? std::strerror(errno) : "not a regular file")
-                     << ".\nNothing was changed.\n";
-            return kFailure;
-        }
-        if (static_cast<std::uint64_t>(info.st_size) > 0xFFFFFFFEu) {
-            call.err << "Couldn't add " << file << ": an archive entry holds at most 4294967294 bytes.\n"
-                     << "Nothing was changed.\n";
-            return kFailure;
-        }
+        if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return failure(
+                call, file,
+                std::string("Couldn't add it: ") +
+                    (::stat(file.c_str(), &info) != 0 ? std::strerror(errno) : "not a regular file") +
+                    "; nothing was changed");
+        if (static_cast<std::uint64_t>(info.st_size) > 0xFFFFFFFEu)
+            return failure(call, file,
+                           "Couldn't add it: an archive entry holds at most 4294967294 bytes; nothing was "
+                           "changed");
         const std::string given =
             value("--name") ? *value("--name") : file.substr(file.find_last_of('/') + 1);
         std::string name;
-        if (!utf8ToLatin1(given, name) || name.empty()) {
-            call.err << "Couldn't add " << file << ": the name '" << given
-                     << "' is not a Latin-1 text, which the archive's names are.\nNothing was changed.\n";
-            return kFailure;
-        }
+        if (!utf8ToLatin1(given, name) || name.empty())
+            return failure(call, file,
+                           "Couldn't add it: the name '" + printable(given) +
+                               "' is not a Latin-1 text, which the archive's names are; nothing was changed");
         std::string type;
         if (const std::string* typeName = value("--type")) {
             type = *typeName;
@@ -257,12 +289,10 @@ int addCommand(const Invocation& call)
             for (int row = 0; row < editing.catalogues.types.rowCount() && type.empty(); ++row)
                 if (!extension.empty() && lowerAscii(editing.catalogues.types.cell(row, 2)) == extension)
                     type = editing.catalogues.types.cell(row, 0);
-            if (type.empty()) {
-                call.err << "Couldn't add " << file
-                         << ": the type catalogue knows no type for the extension '" << extension
-                         << "'; give one with --type.\nNothing was changed.\n";
-                return kFailure;
-            }
+            if (type.empty())
+                return failure(call, file,
+                               "Couldn't add it: the type catalogue knows no type for the extension '" +
+                                   printable(extension) + "' (give one with --type); nothing was changed");
         }
 
         EntryRecord record;
@@ -277,13 +307,13 @@ int addCommand(const Invocation& call)
                 bool present = false;
                 for (const Entry& entry : editing.entries)
                     present = present || entry.nameHash == record.nameHash;
-                if (present) {
-                    call.err << "Couldn't add " << file << " as " << given << ": its hash "
-                             << hashText(record.nameHash) << " is the hash of " << latin1ToUtf8((*known)[1])
-                             << ", already in the archive, and the game could not tell them apart.\n"
-                             << "Nothing was changed.\n";
-                    return kFailure;
-                }
+                if (present)
+                    return failure(call, file,
+                                   "Couldn't add it as " + printable(given) + ": its hash " +
+                                       hashText(record.nameHash) + " is the hash of " +
+                                       printable(latin1ToUtf8((*known)[1])) +
+                                       ", already in the archive, and the game could not tell them apart; "
+                                       "nothing was changed");
             }
             if (const std::string* folder = value("--dir"); folder && !(*known)[3].empty()) {
                 std::string wanted = *folder;
@@ -291,33 +321,35 @@ int addCommand(const Invocation& call)
                     if (c == '/')
                         c = '\\';
                 if (lowerAscii(wanted) != lowerAscii((*known)[3]))
-                    call.err << "Note: the catalogue puts " << given << " in " << latin1ToUtf8((*known)[3])
-                             << ", not " << *folder << "\n";
+                    call.err << errorLine(file, "note: the catalogue puts " + printable(given) + " in " +
+                                                    printable(latin1ToUtf8((*known)[3])) + ", not " +
+                                                    printable(*folder))
+                             << "\n";
             }
         }
         const auto [earlier, first] = addedNames.emplace(record.nameHash, name);
-        if (!first && lowerAscii(earlier->second) != lowerAscii(name)) {
-            call.err
-                << "Couldn't add " << file << " as " << given << ": its hash " << hashText(record.nameHash)
-                << " is the hash of " << latin1ToUtf8(earlier->second)
-                << ", added just before, and the game could not tell them apart.\nNothing was changed.\n";
-            return kFailure;
-        }
+        if (!first && lowerAscii(earlier->second) != lowerAscii(name))
+            return failure(call, file,
+                           "Couldn't add it as " + printable(given) + ": its hash " +
+                               hashText(record.nameHash) + " is the hash of " +
+                               printable(latin1ToUtf8(earlier->second)) +
+                               ", added just before, and the game could not tell them apart; nothing was "
+                               "changed");
         EntryContent content;
         content.path = file;
         const bool replaced = addEntry(editing.plan, list, record, content);
-        call.out << (replaced ? "Replaced " : "Added ") << given << " (hash " << hashText(record.nameHash)
-                 << ", type " << type << ", " << record.size << " bytes)\n";
+        call.out << (replaced ? "Replaced " : "Added ") << printable(given) << " (hash "
+                 << hashText(record.nameHash) << ", type " << printable(type) << ", " << record.size
+                 << " bytes)\n";
     }
-    return save(call, call.positionals[0], editing.plan);
+    return save(call, archive, editing.plan);
 }
 
 int deleteCommand(const Invocation& call)
 {
-    if (call.positionals.size() < 2) {
-        call.err << "tallowmere-cli: delete takes an archive and one or more rows or names\n";
-        return kUsage;
-    }
+    if (call.positionals.size() < 2)
+        return usageError(call, "'delete' takes 2 arguments or more (ARCHIVE ROW|NAME...)");
+    const std::string& archive = call.positionals[0];
     Editing editing;
     if (!openForEditing(call, editing))
         return kFailure;
@@ -326,11 +358,10 @@ int deleteCommand(const Invocation& call)
         const std::string& wanted = call.positionals[i];
         std::uint32_t row = 0;
         if (parseNumber(wanted, row)) {
-            if (row >= editing.entries.size()) {
-                call.err << "No entry at row " << wanted << ": the archive has " << editing.entries.size()
-                         << " entries.\nNothing was changed.\n";
-                return kFailure;
-            }
+            if (row >= editing.entries.size())
+                return failure(call, archive,
+                               "No entry at row " + printable(wanted) + ": the archive has " +
+                                   std::to_string(editing.entries.size()) + " entries; nothing was changed");
             rows.insert(row);
             continue;
         }
@@ -345,57 +376,54 @@ int deleteCommand(const Invocation& call)
                 found = true;
             }
         }
-        if (!found) {
-            call.err << "No entry is named " << wanted << ".\nNothing was changed.\n";
-            return kFailure;
-        }
+        if (!found)
+            return failure(call, archive, "No entry is named " + printable(wanted) + "; nothing was changed");
     }
     for (const std::size_t row : rows)
         call.out << "Deleting " << entryLabel(editing.entries[row], row) << "\n";
     deleteRows(editing.plan, rows);
-    return save(call, call.positionals[0], editing.plan);
+    return save(call, archive, editing.plan);
 }
 
 int setCommand(const Invocation& call)
 {
     const bool any = call.values.count("--id") || call.values.count("--name") ||
                      call.values.count("--require") || call.has("--no-requires");
-    if (!any) {
-        call.err << "tallowmere-cli: set needs --id, --name, --require or --no-requires\n";
-        return kUsage;
-    }
-    if (call.values.count("--require") && call.has("--no-requires")) {
-        call.err << "tallowmere-cli: --require and --no-requires cannot be given together\n";
-        return kUsage;
-    }
+    if (!any)
+        return usageError(call, "'set' needs --id, --name, --require or --no-requires");
+    if (call.values.count("--require") && call.has("--no-requires"))
+        return usageError(call, "--require and --no-requires cannot be given together");
+    const std::string& archive = call.positionals[0];
     Editing editing;
     if (!openForEditing(call, editing))
         return kFailure;
     ArchiveRecords& records = editing.plan.records;
-    if (records.version == 4) {
-        call.err
-            << "A WDG4 archive has no header to set: it holds no internal ID, name or required archives.\n"
-            << "Nothing was changed (pack it again with a manifest of version 5 to give it one).\n";
-        return kFailure;
-    }
+    if (records.version == 4)
+        return failure(call, archive,
+                       "A WDG4 archive has no header to set: it holds no internal ID, name or required "
+                       "archives; nothing was changed (pack it again with a manifest of version 5 to give "
+                       "it one)");
     const auto latin1Name = [&](const std::string& text, const char* what, std::string& latin1) {
         if (!utf8ToLatin1(text, latin1)) {
-            call.err << "The " << what << " '" << text << "' is not Latin-1 text.\nNothing was changed.\n";
+            failure(call, archive,
+                    std::string("The ") + what + " '" + printable(text) +
+                        "' is not Latin-1 text; nothing was changed");
             return false;
         }
         if (latin1.size() > 15) {
-            call.err << "The " << what << " '" << text << "' has " << latin1.size()
-                     << " bytes; the archive holds at most 15.\nNothing was changed.\n";
+            failure(call, archive,
+                    std::string("The ") + what + " '" + printable(text) + "' has " +
+                        std::to_string(latin1.size()) +
+                        " bytes; the archive holds at most 15; nothing was changed");
             return false;
         }
         return true;
     };
     if (const auto id = call.values.find("--id"); id != call.values.end()) {
-        if (!parseNumber(id->second, records.internalId)) {
-            call.err << "The internal ID is a number from 0 to 4294967295, not '" << id->second
-                     << "'.\nNothing was changed.\n";
-            return kFailure;
-        }
+        if (!parseNumber(id->second, records.internalId))
+            return failure(call, archive,
+                           "The internal ID is a number from 0 to 4294967295, not '" + printable(id->second) +
+                               "'; nothing was changed");
     }
     if (const auto name = call.values.find("--name"); name != call.values.end()) {
         std::string latin1;
@@ -411,18 +439,17 @@ int setCommand(const Invocation& call)
             const std::size_t colon = one.find(':');
             RequiredRecord required;
             std::string latin1;
-            if (colon == std::string::npos || !parseNumber(one.substr(0, colon), required.id)) {
-                call.err << "--require takes ID:NAME, such as 0:warzone, not '" << one
-                         << "'.\nNothing was changed.\n";
-                return kFailure;
-            }
+            if (colon == std::string::npos || !parseNumber(one.substr(0, colon), required.id))
+                return failure(call, archive,
+                               "--require takes ID:NAME, such as 0:warzone, not '" + printable(one) +
+                                   "'; nothing was changed");
             if (!latin1Name(one.substr(colon + 1), "required archive's name", latin1))
                 return kFailure;
             required.name = nameFieldOf(latin1);
             records.required.push_back(required);
         }
     }
-    return save(call, call.positionals[0], editing.plan);
+    return save(call, archive, editing.plan);
 }
 
 int verifyCommand(const Invocation& call)
@@ -430,16 +457,13 @@ int verifyCommand(const Invocation& call)
     const std::string& path = call.positionals[0];
     std::string error;
     const std::shared_ptr<FileSource> source = FileSource::open(path, &error);
-    if (!source) {
-        call.err << "Couldn't open " << path << ": " << error << "\n";
-        return kFailure;
-    }
+    if (!source)
+        return failure(call, path, printable(error));
     VerifyReport report;
     try {
         report = verifyArchive(*source);
-    } catch (const ArchiveError& failure) {
-        call.err << "Couldn't read " << path << ": " << failure.what() << "\n";
-        return kFailure;
+    } catch (const ArchiveError& problem) {
+        return failure(call, path, printable(problem.what()));
     }
     if (call.has("--json")) {
         const auto findings = [&](const std::vector<VerifyFinding>& list) {
@@ -458,10 +482,10 @@ int verifyCommand(const Invocation& call)
         call.out << "}\n";
     } else {
         for (const VerifyFinding& problem : report.problems)
-            call.out << "problem: " << problem.where << ": " << problem.what << "\n";
+            call.out << "problem: " << printable(problem.where) << ": " << printable(problem.what) << "\n";
         for (const VerifyFinding& note : report.notes)
-            call.out << "note: " << note.where << ": " << note.what << "\n";
-        call.out << path << ": ";
+            call.out << "note: " << printable(note.where) << ": " << printable(note.what) << "\n";
+        call.out << printable(path) << ": ";
         if (report.version)
             call.out << "WDG" << report.version << ", " << report.lists << " resource list"
                      << (report.lists == 1 ? "" : "s") << ", " << report.entries << " entr"

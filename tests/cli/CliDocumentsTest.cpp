@@ -169,6 +169,9 @@ void writeExampleFiles(const TempDir& folder)
     folder.write("listing.txt", "name=[icevan.pie]: a5be375 type=[IMD]: 4e14 dir=[components\\bodies]\n"
                                 "entry = [weapons.json] hash=69b937e\n");
     folder.write("demo.wrf", "directory \"stats\"\nfile SWEAPON \"weapons.json\"\n");
+    // A mod folder made by hand: a resource list and the file it names.
+    folder.write("mymod/mod.wrf", "directory \"stats\"\nfile SWEAPON \"weapons.json\"\n");
+    folder.write("mymod/stats/weapons.json", "{}\n");
 }
 
 } // namespace

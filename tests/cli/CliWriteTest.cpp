@@ -295,7 +295,7 @@ TEST_F(CliWrite, setChangesTheHeaderOfWdg5Only)
         {{"set", "--name", "sixteen-bytes-ab", archive}, 1, "has 16 bytes; the archive holds at most 15"},
         {{"set", "--id", "-1", archive}, 1, "a number from 0 to 4294967295"},
         {{"set", "--require", "warzone", archive}, 1, "--require takes ID:NAME"},
-        {{"set", archive}, 2, "set needs"},
+        {{"set", archive}, 2, "'set' needs"},
         {{"set", "--id", "1", dir.write("four.wdg", demoArchive4())},
          1,
          "A WDG4 archive has no header to set"},
@@ -353,12 +353,88 @@ TEST_F(CliWrite, aTargetThatIsNotARegularFileIsRefused)
     EXPECT_FALSE(leftoverTemporaries(dir.path()));
 }
 
+TEST_F(CliWrite, everyRefusalIsOneLineNamingItsFile)
+{
+    const std::string archive = dir.write("demo.wdg", demoArchive());
+    const std::string before = readFile(archive);
+    const std::string hostile = dir.write("x\x1b[2J.qqq", "q");
+    const std::string hostileShown = dir.file("x\\x1b[2J.qqq");
+    dir.write("lists/a.wrf", "file TEXT \"one.txt\"\nfile TEXT \"two.txt\"\n");
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string subject;
+        std::string message;
+    } failures[] = {
+        {{"delete", archive, "no\x1bsuch"}, archive, "No entry is named no\\x1bsuch; nothing was changed"},
+        {{"delete", archive, "999"}, archive, "No entry at row 999: the archive has"},
+        {{"set", "--id", "x", archive}, archive, "not 'x'; nothing was changed"},
+        {{"add", archive, hostile}, hostileShown, "no type for the extension 'qqq'"},
+        {{"add", archive, dir.file("absent.txt")}, dir.file("absent.txt"), "Couldn't add it: No such file"},
+        {{"delete", dir.write("short.wdg", "WDG5"), "0"}, dir.file("short.wdg"), "; nothing was changed"},
+        {{"verify", dir.file("absent.wdg")}, dir.file("absent.wdg"), "No such file"},
+        {{"unpack", archive, archive}, archive, "is not a folder"},
+        {{"pack", dir.file("lists"), dir.file("lists.wdg")},
+         dir.file("lists"),
+         "2 data files cannot be used, so nothing was written: " + dir.file("lists/one.txt") + " ("},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.message);
+        const CliResult result = expect(1, c.args);
+        const std::string start = "tallowmere-cli: " + c.subject + ": ";
+        EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err; // one line
+        EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(readFile(archive), before);
+    EXPECT_FALSE(fs::exists(dir.file("lists.wdg")));
+
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* line;
+    } usage[] = {
+        {{"set", archive},
+         "tallowmere-cli: 'set' needs --id, --name, --require or --no-requires\n"
+         "Try 'tallowmere-cli set --help'.\n"},
+        {{"set", "--require", "0:a", "--no-requires", archive},
+         "tallowmere-cli: --require and --no-requires cannot be given together\n"
+         "Try 'tallowmere-cli set --help'.\n"},
+        {{"add", "--name", "n.txt", archive, hostile, hostile},
+         "tallowmere-cli: --name names one file, but 2 were given\nTry 'tallowmere-cli add --help'.\n"},
+    };
+    for (const auto& c : usage) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(expect(2, c.args).err, c.line);
+    }
+    EXPECT_EQ(readFile(archive), before);
+}
+
+TEST_F(CliWrite, progressIsDrawnOnATerminalOnly)
+{
+    const std::string archive = dir.write("demo.wdg", demoArchive());
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal);
+        const std::string folder = dir.file(terminal ? "on-terminal" : "to-file");
+        const CliResult unpacked = runCli({"unpack", archive, folder}, terminal);
+        ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+        EXPECT_EQ(unpacked.err.find("\rUnpacking: 100%") != std::string::npos, terminal) << unpacked.err;
+        const CliResult packed = runCli({"pack", folder, folder + ".wdg"}, terminal);
+        ASSERT_EQ(packed.status, 0) << packed.err;
+        EXPECT_EQ(packed.err.find("\rWriting: 100%") != std::string::npos, terminal) << packed.err;
+        if (!terminal) {
+            EXPECT_EQ((unpacked.err + packed.err).find('\r'), std::string::npos);
+        }
+    }
+}
+
 TEST_F(CliWrite, eachCommandHasItsHelp)
 {
     for (const char* command : {"unpack", "pack", "add", "delete", "set", "verify"}) {
         const CliResult result = expect(0, {command, "--help"});
         EXPECT_EQ(result.out.rfind(std::string("Usage: tallowmere-cli ") + command, 0), 0u) << result.out;
-        EXPECT_NE(result.out.find("Example:"), std::string::npos);
+        EXPECT_NE(result.out.find("Examples:"), std::string::npos);
     }
 }
 
