@@ -77,7 +77,7 @@ TEST_F(CliCommandLine, OptionFormsAreEquivalent)
     const CliResult byOption = runCli({"extract", "-qC", dest, demo, "*.json"});
     EXPECT_EQ(byOption.status, 0) << byOption.err;
     EXPECT_EQ(byOption.out, "") << "-q silences the summary";
-    EXPECT_EQ(filesIn(dest), (std::set<std::string>{"weapons.json"}));
+    EXPECT_EQ(filesIn(dest), (std::set<std::string>{"weapons.json", "body.json"}));
 }
 
 // Every command has its own help, built from the one table: synopsis, every option, examples.
@@ -144,14 +144,14 @@ TEST_F(CliCommandLine, PatternsExcludeAndType)
     };
     // clang-format off
     const Case cases[] = {
-        {{"*.json"},                          {"item1"},                   0},
+        {{"*.json"},                          {"item1", "item26"},         0},
         {{"ICEVAN.PIE"},                      {"item0"},                   0},
         {{"stats/weapons.json"},              {"item1"},                   0},
         {{"messages\\*"},                     {"item2", "item5"},          0},
         {{"map?/feat.bjo"},                   {"item11", "item17"},        0},
-        {{"[bi]*"},                           {"item0", "item5"},          0},
-        {{"*", "--type", "miscdata", "--exclude", "*.bjo", "--exclude", "$*"}, {"item12", "item14", "item15", "item16", "item18"}, 0},
-        {{"*.json", "nothing*"},              {"item1"},                   1},
+        {{"[bi]*"},                           {"item0", "item5", "item26"}, 0},
+        {{"*", "--type", "miscdata", "--exclude", "*.bjo", "--exclude", "$*"}, {"item12", "item14", "item15", "item16", "item18", "item24"}, 0},
+        {{"*.json", "nothing*"},              {"item1", "item26"},         1},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -167,7 +167,8 @@ TEST_F(CliCommandLine, PatternsExcludeAndType)
     fs::create_directory(dest);
     const CliResult r = runCli({"extract", demo, dest, "*.json", "*.pie"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(filesIn(dest), (std::set<std::string>{"weapons.json", "icevan.pie"}));
+    EXPECT_EQ(filesIn(dest),
+              (std::set<std::string>{"weapons.json", "icevan.pie", "body.json", "scavTruck.pie"}));
 }
 
 TEST_F(CliCommandLine, RowRanges)
@@ -190,11 +191,13 @@ TEST_F(CliCommandLine, LongListingAndEntryJson)
 {
     const CliResult listed = runCli({"list", "-l", "--passthru", demo, "icevan.pie", "$7E57A11", "*.png"});
     ASSERT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(listed.out,
-              "item0    62  A5BE375  4E14     basic.wrf  2  9    -  icevan.pie           IMD       "
-              "components\\bodies\n"
-              "item4  1333  7920347  8AD45E5  basic.wrf  0  9    -  page-80-water-1.png  TEXPAGE   texpages\n"
-              "item9     -  7E57A11  E778391  basic.wrf  0  255  P  $7E57A11             MISCDATA\n");
+    EXPECT_EQ(
+        listed.out,
+        "item0      62  A5BE375  4E14     basic.wrf  2  9    -  icevan.pie           IMD       "
+        "components\\bodies\n"
+        "item4    1333  7920347  8AD45E5  basic.wrf  0  9    -  page-80-water-1.png  TEXPAGE   texpages\n"
+        "item9       -  7E57A11  E778391  basic.wrf  0  255  P  $7E57A11             MISCDATA\n"
+        "item23  22439  1CE6AF7  8AD45E5  $A11CE38   0  2    -  page-2-crane.png     TEXPAGE\n");
 
     const CliResult json = runCli({"list", "--json", "--passthru", demo, "$7E57A11"});
     const CliResult entry = runCli({"entry", "--json", demo, "9"});
@@ -212,7 +215,7 @@ TEST_F(CliCommandLine, CatWritesSeveralRowsAndPatternsInTurn)
     const CliResult r = runCli({"cat", demo, "5", "*.json", "icevan.pie"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, runCli({"cat", demo, "5"}).out + runCli({"cat", demo, "1"}).out +
-                         runCli({"cat", demo, "0"}).out);
+                         runCli({"cat", demo, "26"}).out + runCli({"cat", demo, "0"}).out);
     const CliResult missing = runCli({"cat", demo, "5", "none.txt"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, runCli({"cat", demo, "5"}).out) << "what was found is still written";
@@ -273,7 +276,8 @@ TEST_F(CliCommandLine, ArchiveFromAPipeOrStandardInput)
     const CliResult piped = runCli({"list", fifo, "*.pie"});
     writer.join();
     EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_EQ(piped.out, "item0\ticevan.pie\tIMD\tcomponents\\bodies\n");
+    EXPECT_EQ(piped.out, "item0\ticevan.pie\tIMD\tcomponents\\bodies\n"
+                         "item22\tscavTruck.pie\tIMD\tcomponents\\bodies\n");
 
     const int saved = ::dup(STDIN_FILENO);
     const int in = ::open(demo.c_str(), O_RDONLY);
@@ -284,7 +288,7 @@ TEST_F(CliCommandLine, ArchiveFromAPipeOrStandardInput)
     ::dup2(saved, STDIN_FILENO);
     ::close(saved);
     EXPECT_EQ(standard.status, 0) << standard.err;
-    EXPECT_NE(standard.out.find("Entries:       22\n"), std::string::npos) << standard.out;
+    EXPECT_NE(standard.out.find("Entries:       27\n"), std::string::npos) << standard.out;
 }
 
 // Names from catalogues and archives never reach a terminal raw, and a TAB or line break in a

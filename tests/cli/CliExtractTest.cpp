@@ -47,6 +47,10 @@ TEST_F(CliExtract, AllListedFilesWithAndWithoutSubFolders)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "tallowmere-cli: " + dest +
                          "/Feat.bjo: replaced a file of the same name written earlier in this run (--dirs or "
+                         "--overwrite rename keeps both)\n"
+                         "tallowmere-cli: " +
+                         dest +
+                         "/Game.map: replaced a file of the same name written earlier in this run (--dirs or "
                          "--overwrite rename keeps both)\n")
         << "no progress line when standard error is no terminal";
     EXPECT_EQ(r.out, "22 of 24 files written to " + dest + " (2 replaced within this run)\n");
@@ -148,8 +152,8 @@ TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
         const char* summary;
     };
     const Case cases[] = {
-        {{}, true, "Skipping this file (--on-error skip).", "22 of 24 files written to "},
-        {{"--on-error", "skip"}, true, "Skipping this file (--on-error skip).", "22 of 24 files written to "},
+        {{}, true, "Skipping this file (--on-error skip).", "21 of 24 files written to "},
+        {{"--on-error", "skip"}, true, "Skipping this file (--on-error skip).", "21 of 24 files written to "},
         {{"--on-error", "abort"}, false, "Stopping (--on-error abort).", "0 of 24 files written to "},
     };
     for (const Case& c : cases) {

@@ -77,8 +77,10 @@ TEST_F(CliRead, Header)
     EXPECT_EQ(r.out,
               "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
               "\"(1) warzone\"],\"wrf\":[\"basic.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\","
-              "\"$A11CE38 (2)\",\"stats.wrf (3)\"],\"entryCount\":27,\"named\":20}\n")
-        << "named: 10 by the catalogue, 10 by a content tag (the .gam ones too)";
+              "\"$A11CE38 (2)\",\"stats.wrf (3)\"],\"entryCount\":27,\"named\":20,\"namedFromContents\":1}\n")
+        << "named: 10 by the catalogue, 10 by a content tag (the .gam ones too); the truck's texture page "
+           "from "
+           "contents";
     r = runCli({"header", demo4});
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Internal name: warzone\n"), std::string::npos);
@@ -91,7 +93,7 @@ TEST_F(CliRead, Header)
     empty.write("Files.txt", "");
     r = runCli({"header", "--catalogues", empty.path(), demo});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Entries:       24\nNamed:         11 of 24 (9 by catalogue, 2 from contents)\n"),
+    EXPECT_NE(r.out.find("Entries:       27\nNamed:         13 of 27 (10 by catalogue, 3 from contents)\n"),
               std::string::npos)
         << "without catalogue names only the tagged entries are named, and the texture pages the models "
            "name\n"

@@ -396,7 +396,7 @@ TEST_F(Preview, AHiddenEntryIsFollowedByTheNearestListedLine)
     auto* filter = child<QLineEdit>("txtFilter");
 
     pressEnter(line("item2")); // names.txt, between weapons.json and lrgexpl.ogg
-    filter->setText(QStringLiteral("json"));
+    filter->setText(QStringLiteral("weapons"));
     ASSERT_EQ(list()->topLevelItemCount(), 1);
     EXPECT_EQ(viewer()->row(), 1);
     EXPECT_EQ(list()->currentItem(), line("item1"));
