@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,17 +39,6 @@ public:
 private:
     int m_fd;
 };
-
-std::string temporaryName()
-{
-    static std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
-    std::string name = kTemporaryPrefix;
-    for (int i = 0; i < 10; ++i)
-        name.push_back(kLetters[pick(generator)]);
-    return name;
-}
 
 class DiskOutputFile final : public OutputFile
 {
@@ -149,7 +137,7 @@ public:
             return nullptr;
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string temporary = temporaryName();
+            std::string temporary = newTemporaryName();
             // No ending signal may fall between creating the temporary and naming it to the
             // handler that deletes it.
             const EndingSignalsBlocked blocked;

@@ -7,23 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tallowmere {
 namespace {
-
-std::string randomTemporaryName()
-{
-    static std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
-    std::string name = kTemporaryPrefix;
-    for (int i = 0; i < 10; ++i)
-        name.push_back(kLetters[pick(generator)]);
-    return name;
-}
 
 // The folder part and the name part of a path ("a/b" -> "a", "b"; "b" -> ".", "b").
 void splitPath(const std::string& path, std::string& folder, std::string& name)
@@ -91,7 +79,7 @@ int SaveFile::open()
     if (m_folder < 0)
         return errno;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = randomTemporaryName();
+        std::string temporary = newTemporaryName();
         // No ending signal may fall between creating the temporary and naming it to the handler.
         const EndingSignalsBlocked blocked;
         m_fd =

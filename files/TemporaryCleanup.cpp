@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +48,17 @@ extern "C" void removeTemporaryAndEnd(int signal)
 }
 
 } // namespace
+
+std::string newTemporaryName()
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
+    std::string name = kTemporaryPrefix;
+    for (int i = 0; i < 10; ++i)
+        name.push_back(kLetters[pick(generator)]);
+    return name;
+}
 
 void publishTemporary(int folder, const char* name)
 {

@@ -2,12 +2,17 @@
 
 #include <bitset>
 #include <csignal>
+#include <string>
 
 namespace tallowmere {
 
 // Output is written under a temporary name beside its final one and renamed over it once
 // complete. Temporary names begin with this.
 inline constexpr char kTemporaryPrefix[] = ".tallowmere-";
+
+// A fresh temporary name: the prefix and ten random letters and digits. Callers create it
+// exclusively and draw another when it exists.
+std::string newTemporaryName();
 
 // The one temporary file being written at a time, for a signal handler to delete: a folder's
 // descriptor and a name in it. Publish it while the ending signals are blocked (see
