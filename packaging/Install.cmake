@@ -93,8 +93,12 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 and directory, shows the archive's header and the resource lists it was
 compiled from, and extracts files, optionally into sub-folders named after
 their directories. Entries are named from plain-text catalogues that a user
-can extend in ~/.local/share/Tallowmere.
+can extend in ~/.local/share/Tallowmere, and from the file names the
+archive's own texts mention. The viewer shows text, pictures, bytes, the
+game's 3D models, maps and stats tables.
 .
 The package holds the Qt window, tallowmere, and a command-line companion
-for scripts and batch work, tallowmere-cli, with demo archives.")
+for scripts and batch work, tallowmere-cli, which also unpacks, packs,
+edits and verifies archives and draws models and maps to PNG pictures, with
+demo archives.")
 include(CPack)
