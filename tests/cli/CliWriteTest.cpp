@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-EntrySpec spec(std::uint32_t name, std::string data, std::uint32_t type = 0x0E778391u)
+EntrySpec entryOf(std::uint32_t name, std::string data, std::uint32_t type = 0x0E778391u)
 {
     EntrySpec made;
     made.nameHash = name;
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(CliWrite, unpackThenPackGivesBackTheSameBytes)
 {
-    EntrySpec flagged = spec(0x1234567, "flagged", 0xABCD);
+    EntrySpec flagged = entryOf(0x1234567, "flagged", 0xABCD);
     flagged.softwareFlag = 200;
     flagged.texturePage = 3;
     flagged.unread = 0x0102;
@@ -69,17 +69,17 @@ TEST_F(CliWrite, unpackThenPackGivesBackTheSameBytes)
         {"demo", demoArchive()},
         {"demo4", demoArchive4()},
         {"pass-through and unnamed",
-         ArchiveWriter().wdg5(5, "mix").list(0x77, {passThrough(0x1), flagged, spec(0x2, "")}).build()},
+         ArchiveWriter().wdg5(5, "mix").list(0x77, {passThrough(0x1), flagged, entryOf(0x2, "")}).build()},
         {"empty and several lists",
-         ArchiveWriter().wdg4().list(0x1).list(0x2, {spec(0x3, "x")}).list(0x4).build()},
+         ArchiveWriter().wdg4().list(0x1).list(0x2, {entryOf(0x3, "x")}).list(0x4).build()},
         {"no lists", ArchiveWriter().wdg5(0, "").build()},
         {"16-byte names without a NUL", ArchiveWriter()
                                             .wdg5(1, "abcdefghijklmnop")
                                             .required(2, "qrstuvwxyz012345")
-                                            .list(9, {spec(8, "q")})
+                                            .list(9, {entryOf(8, "q")})
                                             .build()},
         {"bytes behind a name's NUL", ArchiveWriter().wdg5(1, std::string("n\0\"\\\xe9", 5)).build()},
-        {"one name twice", ArchiveWriter().wdg5(1, "d").list(1, {spec(5, "a"), spec(5, "b")}).build()},
+        {"one name twice", ArchiveWriter().wdg5(1, "d").list(1, {entryOf(5, "a"), entryOf(5, "b")}).build()},
     };
     for (const auto& [name, bytes] : archives) {
         SCOPED_TRACE(name);
@@ -216,7 +216,7 @@ TEST_F(CliWrite, addReplacesByHashAndRefusesACollidingName)
     catalogues.write("Files.txt", hashKey(fileNameHash("AQ.txt")) + ",AQ.txt,TEXT,docs\n");
     catalogues.write("Types.txt", "TEXT," + hashKey(typeNameHash("TEXT")) + ",txt\n");
     const std::string archive = dir.write(
-        "a.wdg", ArchiveWriter().wdg5(1, "a").list(0x10, {spec(fileNameHash("AQ.txt"), "old")}).build());
+        "a.wdg", ArchiveWriter().wdg5(1, "a").list(0x10, {entryOf(fileNameHash("AQ.txt"), "old")}).build());
     const std::string before = readFile(archive);
 
     const std::string colliding = dir.write("BA.txt", "other");
@@ -311,7 +311,7 @@ TEST_F(CliWrite, setChangesTheHeaderOfWdg5Only)
 
 TEST_F(CliWrite, verifyFailsOnProblemsAndNamesTheEntry)
 {
-    std::string bytes = ArchiveWriter().wdg4().list(1, {spec(0xAB, "abc")}).build();
+    std::string bytes = ArchiveWriter().wdg4().list(1, {entryOf(0xAB, "abc")}).build();
     bytes.resize(bytes.size() - 1);
     const CliResult text = expect(1, {"verify", dir.write("cut.wdg", bytes)});
     EXPECT_NE(text.out.find("problem: list 1 entry 1 (row 0, hash AB): its data (3 bytes"), std::string::npos)
@@ -325,7 +325,7 @@ TEST_F(CliWrite, verifyFailsOnProblemsAndNamesTheEntry)
 TEST_F(CliWrite, aDamagedArchiveIsNotRewritten)
 {
     std::string bytes =
-        ArchiveWriter().wdg5(1, "cut").list(1, {spec(0xA, "kept"), spec(0xB, "cut short")}).build();
+        ArchiveWriter().wdg5(1, "cut").list(1, {entryOf(0xA, "kept"), entryOf(0xB, "cut short")}).build();
     bytes.resize(bytes.size() - 3);
     const std::string archive = dir.write("cut.wdg", bytes);
     const CliResult result = expect(1, {"delete", archive, "0"});

@@ -49,7 +49,7 @@ std::string rewrite(const std::string& archive)
     return sink.bytes;
 }
 
-EntrySpec spec(std::uint32_t name, std::string data)
+EntrySpec entryOf(std::uint32_t name, std::string data)
 {
     EntrySpec made;
     made.nameHash = name;
@@ -67,7 +67,7 @@ EntrySpec passThrough(std::uint32_t name)
 
 EntrySpec odd(std::uint32_t name)
 {
-    EntrySpec made = spec(name, "odd fields");
+    EntrySpec made = entryOf(name, "odd fields");
     made.typeHash = 0xFFFFFFFFu;
     made.softwareFlag = 255;
     made.texturePage = 7;
@@ -84,40 +84,40 @@ struct Shape
 std::vector<Shape> shapes()
 {
     return {
-        {"wdg4", ArchiveWriter().wdg4().list(1, {spec(2, "two"), spec(3, "three")}).build()},
+        {"wdg4", ArchiveWriter().wdg4().list(1, {entryOf(2, "two"), entryOf(3, "three")}).build()},
         {"wdg4 without lists", ArchiveWriter().wdg4().build()},
         {"wdg5 without lists", ArchiveWriter().wdg5(0, "").build()},
         {"wdg5 with two required archives", ArchiveWriter()
                                                 .wdg5(9, "mod")
                                                 .required(1, "warzone")
                                                 .required(2, "mp")
-                                                .list(5, {spec(6, "x")})
+                                                .list(5, {entryOf(6, "x")})
                                                 .build()},
         {"pass-through entries",
-         ArchiveWriter().wdg5(1, "p").list(5, {passThrough(6), spec(7, "d"), passThrough(8)}).build()},
+         ArchiveWriter().wdg5(1, "p").list(5, {passThrough(6), entryOf(7, "d"), passThrough(8)}).build()},
         {"unnamed entries and types",
          ArchiveWriter().wdg5(1, "u").list(0xABCDEF, {odd(0x1234567), odd(0x7654321)}).build()},
         {"empty lists among others",
-         ArchiveWriter().wdg5(1, "e").list(1).list(2, {spec(3, "three")}).list(4).build()},
+         ArchiveWriter().wdg5(1, "e").list(1).list(2, {entryOf(3, "three")}).list(4).build()},
         {"several lists", ArchiveWriter()
                               .wdg4()
-                              .list(1, {spec(2, "a")})
-                              .list(3, {spec(4, "bb")})
-                              .list(5, {spec(6, "ccc")})
+                              .list(1, {entryOf(2, "a")})
+                              .list(3, {entryOf(4, "bb")})
+                              .list(5, {entryOf(6, "ccc")})
                               .build()},
         {"16-byte names without a NUL", ArchiveWriter()
                                             .wdg5(3, "sixteen-bytes-ab")
                                             .required(4, "required-name-16")
-                                            .list(1, {spec(2, "x")})
+                                            .list(1, {entryOf(2, "x")})
                                             .build()},
         {"bytes behind the NUL of a name field", ArchiveWriter()
                                                      .wdg5(3, std::string("ab\0hidden", 9))
                                                      .required(4, std::string("r\0\x7f", 3))
                                                      .build()},
         {"zero-size entries",
-         ArchiveWriter().wdg5(1, "z").list(1, {spec(2, ""), spec(3, "after"), spec(4, "")}).build()},
+         ArchiveWriter().wdg5(1, "z").list(1, {entryOf(2, ""), entryOf(3, "after"), entryOf(4, "")}).build()},
         {"duplicate name hashes",
-         ArchiveWriter().wdg5(1, "d").list(1, {spec(2, "first"), spec(2, "second")}).build()},
+         ArchiveWriter().wdg5(1, "d").list(1, {entryOf(2, "first"), entryOf(2, "second")}).build()},
         {"more entries than the window's table holds",
          [] {
              ArchiveWriter writer;
@@ -260,8 +260,8 @@ TEST(ArchiveRoundTripTest, otherLayoutsBecomeTheCanonicalOneWithEverythingEqual)
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         std::vector<ListSpec> lists = {
-            {0x11, {spec(0x21, "first"), spec(0x22, layout.shared ? "first" : "second")}},
-            {0x12, {spec(0x23, "third entry"), spec(0x24, layout.shared ? "third entry" : "4")}}};
+            {0x11, {entryOf(0x21, "first"), entryOf(0x22, layout.shared ? "first" : "second")}},
+            {0x12, {entryOf(0x23, "third entry"), entryOf(0x24, layout.shared ? "third entry" : "4")}}};
         ArchiveWriter canonical;
         canonical.wdg4();
         for (const ListSpec& list : lists)

@@ -13,7 +13,7 @@ using namespace tallowmere::testing;
 
 namespace {
 
-EntrySpec spec(std::uint32_t name, std::string data)
+EntrySpec entryOf(std::uint32_t name, std::string data)
 {
     EntrySpec made;
     made.nameHash = name;
@@ -28,8 +28,8 @@ std::string base()
 {
     return ArchiveWriter()
         .wdg4()
-        .list(0x11, {spec(0x21, "aaaa"), spec(0x22, "bbbbbb")})
-        .list(0x12, {spec(0x23, "cc"), spec(0x24, "dddd")})
+        .list(0x11, {entryOf(0x21, "aaaa"), entryOf(0x22, "bbbbbb")})
+        .list(0x12, {entryOf(0x23, "cc"), entryOf(0x24, "dddd")})
         .build();
 }
 
