@@ -22,11 +22,11 @@ std::unique_ptr<LoadedArchive> load(const std::string& bytes)
 
 EntrySpec named(const std::string& name, std::string data)
 {
-    EntrySpec spec;
-    spec.typeHash = 0x0E778391u;
-    spec.nameHash = fileNameHash(name);
-    spec.data = std::move(data);
-    return spec;
+    EntrySpec entry;
+    entry.typeHash = 0x0E778391u;
+    entry.nameHash = fileNameHash(name);
+    entry.data = std::move(data);
+    return entry;
 }
 
 double differing(const QImage& a, const QImage& b)
