@@ -13,29 +13,9 @@
 #include <unistd.h>
 
 using namespace tallowmere;
+using tallowmere::testing::fuzzSandbox;
 using tallowmere::testing::loadFuzzInput;
 namespace fs = std::filesystem;
-
-namespace {
-
-// A sandbox folder P holding only the destination D.
-const fs::path& sandbox()
-{
-    static const fs::path path = [] {
-        const char* base = fs::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/tallowmere-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(sandbox(), ignored);
-        });
-        return fs::path(pattern);
-    }();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -43,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!archive)
         return 0;
 
-    const fs::path destination = sandbox() / "D";
+    const fs::path destination = fuzzSandbox() / "D";
     fs::create_directory(destination);
     std::vector<ExtractItem> items;
     for (int row = 0; row < archive->entries.count(); ++row)
@@ -61,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
 
     // Nothing but D may exist beside it.
-    for (const auto& item : fs::directory_iterator(sandbox()))
+    for (const auto& item : fs::directory_iterator(fuzzSandbox()))
         if (item.path() != destination)
             __builtin_trap();
     fs::remove_all(destination);

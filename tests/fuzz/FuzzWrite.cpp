@@ -24,26 +24,10 @@
 
 using namespace tallowmere;
 using tallowmere::testing::fuzzCatalogues;
+using tallowmere::testing::fuzzSandbox;
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path& sandbox()
-{
-    static const fs::path path = [] {
-        const char* base = fs::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/tallowmere-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(sandbox(), ignored);
-        });
-        return fs::path(pattern);
-    }();
-    return path;
-}
-
 class StringSink final : public ArchiveSink
 {
 public:
@@ -120,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)written(plan);
 
     // Unpacked into a folder and packed again, the same bytes.
-    const fs::path archive = sandbox() / "in.wdg";
-    const fs::path folder = sandbox() / "U";
-    const fs::path again = sandbox() / "again.wdg";
+    const fs::path archive = fuzzSandbox() / "in.wdg";
+    const fs::path folder = fuzzSandbox() / "U";
+    const fs::path again = fuzzSandbox() / "again.wdg";
     writeFile(archive, canonical);
     const UnpackResult unpacked = unpackArchive(archive.string(), folder.string(), fuzzCatalogues());
     if (!unpacked.ok())
@@ -138,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!back || back->readAt(0, bytes.data(), bytes.size()) != bytes.size() || bytes != canonical)
         __builtin_trap();
     // Nothing escapes the folder, and no temporary outlives the run.
-    for (const auto& item : fs::directory_iterator(sandbox()))
+    for (const auto& item : fs::directory_iterator(fuzzSandbox()))
         if (item.path() != archive && item.path() != folder && item.path() != again)
             __builtin_trap();
     for (const auto& item : fs::recursive_directory_iterator(folder))

@@ -7,7 +7,11 @@
 #include "tests/support/PcxWriter.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <unistd.h>
 
 namespace tallowmere::testing {
 namespace {
@@ -125,6 +129,22 @@ std::string fromHex(const std::string& text)
         }
     }
     return bytes;
+}
+
+const std::filesystem::path& fuzzSandbox()
+{
+    static const std::filesystem::path path = [] {
+        const char* base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(base) + "/tallowmere-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(fuzzSandbox(), ignored);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return path;
 }
 
 } // namespace tallowmere::testing

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include <string>
@@ -25,6 +26,10 @@ const Catalogues& fuzzCatalogues();
 // Loads the fuzzer's bytes with those catalogues. A foreign magic is read as WDG5, as after Ignore
 // and Yes, so every input reaches the reader. Null when the load fails.
 std::unique_ptr<LoadedArchive> loadFuzzInput(const std::uint8_t* data, std::size_t size);
+
+// A private folder for a fuzz target's files, made on first use (in memory where /dev/shm is) and
+// removed when the process exits.
+const std::filesystem::path& fuzzSandbox();
 
 // Fuzz regressions are kept as hex text: two hex digits per byte, white space ignored.
 std::string fromHex(const std::string& text);
