@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -26,7 +27,45 @@ void splitPath(const std::string& path, std::string& folder, std::string& name)
     }
 }
 
+// Where a chain of symbolic links at `path` ends when its last link names a file that does not
+// exist yet: the file to create, so that the link survives the save. `path` itself when it is not
+// a link; empty when the chain loops.
+std::string danglingLinkEnd(std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info
+        {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0)
+            return {};
+        target.resize(static_cast<std::size_t>(length));
+        if (target[0] != '/') {
+            std::string folder, name;
+            splitPath(path, folder, name);
+            target = folder + "/" + target;
+        }
+        path = std::move(target);
+    }
+    return {};
+}
+
 } // namespace
+
+bool isWriteProtected(const std::string& path)
+{
+    struct stat info
+    {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // The read-only attribute: a file nobody may write to is protected from being replaced, even
+    // for the administrator, whom the system lets write anything.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
+}
 
 SaveFile::SaveFile(std::string path, NonRegularTarget whenNotRegular)
     : m_path(std::move(path)), m_whenNotRegular(whenNotRegular), m_target(m_path)
@@ -67,6 +106,11 @@ int SaveFile::open()
         m_group = info.st_gid;
     } else if (errno != ENOENT) {
         return errno;
+    } else {
+        // A link naming a file that does not exist yet: the file is made where the link points.
+        m_target = danglingLinkEnd(m_path);
+        if (m_target.empty())
+            return ELOOP;
     }
 
     std::string folder, name;
@@ -85,7 +129,14 @@ int SaveFile::open()
         m_fd =
             ::openat(m_folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
-            publishTemporary(m_folder, temporary.c_str());
+            if (!publishTemporary(m_folder, temporary.c_str())) {
+                ::unlinkat(m_folder, temporary.c_str(), 0);
+                ::close(m_fd);
+                m_fd = -1;
+                ::close(m_folder);
+                m_folder = -1;
+                return EMFILE;
+            }
             m_temporaryName = std::move(temporary);
             m_temporaryPath = (folder == "/" ? std::string() : folder) + "/" + m_temporaryName;
             return 0;
@@ -141,11 +192,28 @@ int SaveFile::commit()
     m_fd = -1;
     if (::close(fd) != 0 && error == 0)
         error = errno;
+    if (error == 0 && m_beforeRename)
+        error = m_beforeRename();
     if (error == 0) {
         std::string folder, name;
         splitPath(m_target, folder, name);
-        if (::renameat(m_folder, m_temporaryName.c_str(), m_folder, name.c_str()) != 0)
+        if (m_replace == Replace::Never) {
+            // Takes the name only if nothing has it. Where the file system cannot rename so, a
+            // hard link does the same (it never replaces), and the temporary goes once it is made.
+            if (::renameat2(m_folder, m_temporaryName.c_str(), m_folder, name.c_str(), RENAME_NOREPLACE) !=
+                0) {
+                error = errno;
+                if (error == EINVAL || error == ENOSYS) {
+                    error = 0;
+                    if (::linkat(m_folder, m_temporaryName.c_str(), m_folder, name.c_str(), 0) != 0)
+                        error = errno;
+                    else
+                        ::unlinkat(m_folder, m_temporaryName.c_str(), 0);
+                }
+            }
+        } else if (::renameat(m_folder, m_temporaryName.c_str(), m_folder, name.c_str()) != 0) {
             error = errno;
+        }
     }
     if (error != 0) {
         discard();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace tallowmere {
@@ -17,11 +18,16 @@ enum class NonRegularTarget
 // The error open() gives for a target that is not a regular file under NonRegularTarget::Refuse.
 inline constexpr int kNotRegularFile = -1;
 
+// Whether the regular file at `path` may not be replaced: nobody may write to it (no write
+// permission bits), or the user running the program may not. A missing file is not.
+bool isWriteProtected(const std::string& path);
+
 // Writes one whole file safely. A regular file (or a new one) is written under a hidden temporary
 // name beside it, which commit() renames over it, so the old file survives any failure and no
 // incomplete file carries the final name; the temporary is published to
 // TemporaryCleanupOnSignals. A symbolic link is followed to the file it names, so the link
-// survives. A non-regular target is written into directly, or refused.
+// survives, and so does a link naming a file that does not exist yet: the file is made where it
+// points. A non-regular target is written into directly, or refused.
 //
 // Every call returns 0 or an error number (errno, or kNotRegularFile); describe() words one.
 class SaveFile
@@ -50,6 +56,17 @@ public:
 
     static std::string describe(int error);
 
+    // Called by commit() once the temporary is complete on the disk, right before it takes the
+    // target's name: an error number stops the commit (the temporary is deleted), 0 lets it go on.
+    void setBeforeRename(std::function<int()> check) { m_beforeRename = std::move(check); }
+
+    enum class Replace
+    {
+        Always, // the target is replaced whatever holds its name
+        Never,  // commit() fails with EEXIST when something has taken the name meanwhile
+    };
+    void setReplace(Replace replace) { m_replace = replace; }
+
 private:
     std::string m_path;
     NonRegularTarget m_whenNotRegular;
@@ -63,6 +80,8 @@ private:
     unsigned m_mode = 0;
     unsigned m_owner = 0;
     unsigned m_group = 0;
+    std::function<int()> m_beforeRename;
+    Replace m_replace = Replace::Always;
 };
 
 } // namespace tallowmere

@@ -10,10 +10,12 @@
 namespace tallowmere {
 namespace {
 
-// The temporary being written: its folder's descriptor (-1 for none) and its name. Both are
-// written while the signals that read them are blocked.
-volatile std::sig_atomic_t g_temporaryFolder = -1;
-char g_temporaryName[256];
+// The temporaries that exist: each its folder's descriptor (-1 for a free slot) and its name.
+// A save may have more than one at a time (the archive and its backup copy), so there are several
+// slots. They are written while the signals that read them are blocked.
+constexpr int kSlots = 8;
+volatile std::sig_atomic_t g_temporaryFolder[kSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+char g_temporaryName[kSlots][256];
 
 // Every signal whose default action ends the process, with or without a core dump. SIGKILL and
 // SIGSTOP cannot be caught; SIGCHLD, SIGCONT, SIGURG, SIGWINCH and the stop signals do not end it.
@@ -38,9 +40,11 @@ const std::vector<int>& endingSignals()
 
 extern "C" void removeTemporaryAndEnd(int signal)
 {
-    const int folder = g_temporaryFolder;
-    if (folder >= 0)
-        ::unlinkat(folder, g_temporaryName, 0);
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const int folder = g_temporaryFolder[slot];
+        if (folder >= 0)
+            ::unlinkat(folder, g_temporaryName[slot], 0);
+    }
     // Blocked until this handler returns, then ends the program as it would have. A fault
     // (SIGSEGV, SIGBUS, ...) comes back with its default action when the instruction runs again.
     std::signal(signal, SIG_DFL);
@@ -60,17 +64,24 @@ std::string newTemporaryName()
     return name;
 }
 
-void publishTemporary(int folder, const char* name)
+bool publishTemporary(int folder, const char* name)
 {
-    g_temporaryFolder = -1;
-    std::strncpy(g_temporaryName, name, sizeof(g_temporaryName) - 1);
-    g_temporaryFolder = folder;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (g_temporaryFolder[slot] >= 0 && g_temporaryFolder[slot] != folder)
+            continue;
+        g_temporaryFolder[slot] = -1;
+        std::strncpy(g_temporaryName[slot], name, sizeof(g_temporaryName[slot]) - 1);
+        g_temporaryFolder[slot] = folder;
+        return true;
+    }
+    return false;
 }
 
 void withdrawTemporary(int folder)
 {
-    if (g_temporaryFolder == folder)
-        g_temporaryFolder = -1;
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (g_temporaryFolder[slot] == folder)
+            g_temporaryFolder[slot] = -1;
 }
 
 EndingSignalsBlocked::EndingSignalsBlocked()

@@ -14,11 +14,13 @@ inline constexpr char kTemporaryPrefix[] = ".tallowmere-";
 // exclusively and draw another when it exists.
 std::string newTemporaryName();
 
-// The one temporary file being written at a time, for a signal handler to delete: a folder's
-// descriptor and a name in it. Publish it while the ending signals are blocked (see
+// The temporary files that exist, for a signal handler to delete: each a folder's descriptor
+// (one per temporary) and a name in it. Publish one while the ending signals are blocked (see
 // `EndingSignalsBlocked`), so that no signal falls between creating the file and naming it here.
-void publishTemporary(int folder, const char* name);
-// Forgets the temporary of `folder` once it was renamed or deleted.
+// A few may be published at once (an archive and the copy kept as its backup); false when every
+// place is taken, and then the temporary must not be made.
+bool publishTemporary(int folder, const char* name);
+// Forgets the temporary of `folder` once it was renamed or deleted; the others stay published.
 void withdrawTemporary(int folder);
 
 // While one lives, the ending signals of this thread are held back; they arrive when it dies.

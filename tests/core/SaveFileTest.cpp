@@ -147,3 +147,74 @@ TEST(SaveFile, AnEndingSignalLeavesTheOldFileAndNoTemporary)
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.txt"}) << signal;
     }
 }
+
+// Two files saved at once (an archive and the copy kept as its backup): a signal deletes both
+// temporaries, whichever was made first, and ending one save leaves the other's registered.
+TEST(SaveFile, AnEndingSignalDeletesEveryTemporaryThatExists)
+{
+    for (const bool firstEnded : {false, true}) {
+        TempDir dir;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const TemporaryCleanupOnSignals cleanup;
+            SaveFile first(dir.file("first"), NonRegularTarget::Refuse);
+            SaveFile second(dir.file("second"), NonRegularTarget::Refuse);
+            if (first.open() != 0 || second.open() != 0)
+                ::_exit(3);
+            if (firstEnded && (first.write("done", 4) != 0 || first.commit() != 0))
+                ::_exit(4);
+            ::raise(SIGTERM);
+            ::_exit(5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_EQ(namesIn(dir.path()), firstEnded ? std::set<std::string>{"first"} : std::set<std::string>{});
+    }
+}
+
+// A link naming a file that does not exist yet: the file is made where it points, and the link
+// stays a link, whether it is relative, absolute or a chain.
+TEST(SaveFile, ADanglingLinkSurvivesAndItsFileIsMade)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("real"));
+    const struct
+    {
+        const char* link;
+        std::string points;
+        const char* made;
+    } cases[] = {
+        {"relative", "real/relative.txt", "real/relative.txt"},
+        {"absolute", dir.file("real/absolute.txt"), "real/absolute.txt"},
+        {"chain", "relative-step", "real/chained.txt"},
+    };
+    fs::create_symlink("real/chained.txt", dir.file("relative-step"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::create_symlink(c.points, dir.file(c.link));
+        ASSERT_EQ(save(dir.file(c.link), "made", NonRegularTarget::Refuse), 0);
+        EXPECT_TRUE(fs::is_symlink(dir.file(c.link)));
+        EXPECT_EQ(readFile(dir.file(c.made)), "made");
+    }
+    // A loop of links names no file.
+    fs::create_symlink("loop-b", dir.file("loop-a"));
+    fs::create_symlink("loop-a", dir.file("loop-b"));
+    EXPECT_EQ(save(dir.file("loop-a"), "x", NonRegularTarget::Refuse), ELOOP);
+    EXPECT_TRUE(fs::is_symlink(dir.file("loop-a")));
+}
+
+// A save that must not replace anything fails when the name is taken meanwhile.
+TEST(SaveFile, ASaveThatReplacesNothingLeavesATakenNameAlone)
+{
+    TempDir dir;
+    SaveFile file(dir.file("backup"), NonRegularTarget::Refuse);
+    file.setReplace(SaveFile::Replace::Never);
+    ASSERT_EQ(file.open(), 0);
+    ASSERT_EQ(file.write("mine", 4), 0);
+    dir.write("backup", "another program's");
+    EXPECT_EQ(file.commit(), EEXIST);
+    EXPECT_EQ(readFile(dir.file("backup")), "another program's");
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"backup"});
+}
