@@ -13,120 +13,73 @@
 namespace tallowmere {
 namespace {
 
-// Counts and offsets of the header and directories are 32-bit signed numbers; anything that
-// does not fit, read or computed, is an overflow.
-std::int32_t toInt32(std::int64_t value)
-{
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        throw ArchiveError(errors::kOverflow);
-    return static_cast<std::int32_t>(value);
-}
-
-std::int32_t toInt32(std::uint64_t value)
-{
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-        throw ArchiveError(errors::kOverflow);
-    return static_cast<std::int32_t>(value);
-}
-
+// The records are read by the one record reader every reader of archives shares; the loader
+// adds what the window shows: the header's texts, the lists' names and the entries named.
 class Loader
 {
 public:
     Loader(const ByteSource& source, const Catalogues& catalogues, const LoadCallbacks& callbacks,
            LoadOutcome& outcome, LoadedArchive& archive)
-        : m_reader(source), m_data(source), m_raw(source), m_catalogues(catalogues), m_callbacks(callbacks),
+        : m_records(source), m_data(source), m_catalogues(catalogues), m_callbacks(callbacks),
           m_outcome(outcome), m_archive(archive)
     {}
-
-    std::uint32_t number32(std::int64_t offset)
-    {
-        return static_cast<std::uint32_t>(m_reader.ReadNumber(offset, 4));
-    }
-    std::uint8_t number8(std::int64_t offset)
-    {
-        return static_cast<std::uint8_t>(m_reader.ReadNumber(offset, 1));
-    }
 
     std::int32_t readHeader(int version)
     {
         ArchiveHeader& header = m_archive.header;
         header.version = version;
-        m_archive.records.version = version;
         if (version == 4) {
             header.internalId = "0";
             m_outcome.internalId = header.internalId;
             header.internalName = "warzone";
             m_outcome.internalName = header.internalName;
-            return static_cast<std::int32_t>(wdg::kWdg4TableOffset);
+            return m_records.readHeader(version, m_archive.records, m_texts);
         }
-        m_archive.records.internalId = number32(wdg::kInternalIdOffset);
-        header.internalId = std::to_string(m_archive.records.internalId);
-        m_outcome.internalId = header.internalId;
-        header.internalName = m_reader.ReadText(wdg::kInternalNameOffset);
-        m_archive.records.internalName = rawNameField(wdg::kInternalNameOffset);
-        m_outcome.internalName = header.internalName;
-        const std::int32_t required = toInt32(m_reader.ReadNumber(wdg::kRequiredCountOffset, 4));
-        for (std::int32_t i = 0; i < required; ++i) {
-            const std::int32_t record = toInt32(wdg::kRequiredTableOffset + wdg::kRequiredRecordSize * i);
-            const std::uint32_t id = number32(record + wdg::kRequiredIdField);
-            header.required.push_back("(" + std::to_string(id) + ") " + m_reader.ReadText(record));
-            m_archive.records.required.push_back({rawNameField(record), id});
-        }
-        return toInt32(wdg::kRequiredTableOffset + wdg::kRequiredRecordSize * std::int64_t{required});
+        const std::int32_t table = m_records.readHeader(version, m_archive.records, m_texts, [&] {
+            header.internalId = std::to_string(m_archive.records.internalId);
+            m_outcome.internalId = header.internalId;
+            header.internalName = m_texts.internalName;
+            m_outcome.internalName = header.internalName;
+        });
+        for (std::size_t i = 0; i < m_archive.records.required.size(); ++i)
+            header.required.push_back("(" + std::to_string(m_archive.records.required[i].id) + ") " +
+                                      m_texts.required[i]);
+        return table;
     }
 
     void readResourceLists(std::int32_t table)
     {
-        const std::int32_t lists = toInt32(m_reader.ReadNumber(wdg::kResourceCountOffset, 4));
+        m_records.readLists(table, m_archive.records);
+        const std::vector<ResourceListRecord>& lists = m_archive.records.lists;
         NamingCounters counters;
         int shown = -1;
-        for (std::int32_t i = 0; i < lists; ++i) {
-            const std::int32_t w = toInt32(table + wdg::kResourceRecordSize * std::int64_t{i});
-            const std::string listName =
-                resourceListName(number32(w + wdg::kResourceNameHashField), m_catalogues);
-            const std::int32_t entries = toInt32(m_reader.ReadNumber(w + wdg::kResourceEntryCountField, 4));
+        m_archive.entries.reserveMore(static_cast<int>(m_archive.records.entryCount()));
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            const ResourceListRecord& list = lists[i];
+            const std::string listName = resourceListName(list.nameHash, m_catalogues);
+            const std::size_t entries = list.entries.size();
             m_archive.header.resourceLists.push_back(listName + " (" + std::to_string(entries) + ")");
-            const std::int32_t directory = toInt32(m_reader.ReadNumber(w + wdg::kResourceDirectoryField, 4));
-            const std::int64_t dataArea =
-                std::int64_t{directory} + wdg::kEntryRecordSize * std::int64_t{entries};
-            ResourceListRecord listRecord;
-            listRecord.nameHash = number32(w + wdg::kResourceNameHashField);
-            listRecord.directoryOffset = static_cast<std::uint32_t>(directory);
-
-            for (std::int32_t j = 0; j < entries; ++j) {
-                if (m_archive.entries.count() >= Entries::kCapacity)
-                    throw ArchiveError(errors::kTooManyEntries);
-                const std::int32_t r = toInt32(directory + wdg::kEntryRecordSize * std::int64_t{j});
+            const std::int64_t dataArea = static_cast<std::int64_t>(list.dataArea());
+            for (std::size_t j = 0; j < entries; ++j) {
+                const EntryRecord& record = list.entries[j];
                 Entry entry;
                 entry.mapFile = true;
-                entry.nameHash = number32(r + wdg::kEntryNameHashField);
-                const std::uint32_t typeHash = number32(r + wdg::kEntryTypeHashField);
-                entry.typeHash = typeHash;
+                entry.nameHash = record.nameHash;
+                entry.typeHash = record.typeHash;
                 entry.type = wdg::kMiscDataType;
-                entry.size = number32(r + wdg::kEntrySizeField);
-                const std::uint32_t dataOffset = number32(r + wdg::kEntryDataOffsetField);
-                entry.passThrough =
-                    dataOffset == wdg::kPassThroughMarker && entry.size == wdg::kPassThroughMarker;
-                entry.dataOffset = std::int64_t{dataOffset} + dataArea;
-                entry.softwareFlag = number8(r + wdg::kEntrySoftwareFlagField);
-                entry.texturePage = number8(r + wdg::kEntryTexturePageField);
+                entry.size = record.size;
+                entry.passThrough = record.passThrough();
+                entry.dataOffset = std::int64_t{record.dataOffset} + dataArea;
+                entry.softwareFlag = record.softwareFlag;
+                entry.texturePage = record.texturePage;
                 entry.resourceList = listName;
-                EntryRecord record;
-                record.typeHash = typeHash;
-                record.nameHash = entry.nameHash;
-                record.dataOffset = dataOffset;
-                record.size = entry.size;
-                record.softwareFlag = entry.softwareFlag;
-                record.texturePage = entry.texturePage;
-                record.unread = {rawByte(r + wdg::kEntryUnreadField),
-                                 rawByte(r + wdg::kEntryUnreadField + 1)};
-                listRecord.entries.push_back(record);
-                nameEntry(entry, typeHash, m_data, counters, m_catalogues);
+                nameEntry(entry, record.typeHash, m_data, counters, m_catalogues);
                 m_archive.entries.append(std::move(entry));
 
                 if (m_callbacks.progress) {
-                    const double p = (static_cast<double>(i) / lists +
-                                      static_cast<double>(j) / entries / static_cast<double>(lists)) *
+                    const double p = (static_cast<double>(i) / static_cast<double>(lists.size()) +
+                                      static_cast<double>(j) / static_cast<double>(entries) /
+                                          static_cast<double>(lists.size())) *
                                      100;
                     const int percent = p > 100 ? 100 : static_cast<int>(std::nearbyint(p));
                     if (percent != shown) {
@@ -135,31 +88,14 @@ public:
                     }
                 }
             }
-            m_archive.records.lists.push_back(std::move(listRecord));
         }
     }
 
-    // Bytes the window never reads are kept for writing only; where the file ends before them
-    // they are 0, and the load goes on as if they had not been looked at.
-    std::uint8_t rawByte(std::int64_t offset)
-    {
-        const int byte = m_raw.byteAt(static_cast<std::uint64_t>(offset));
-        return byte < 0 ? 0 : static_cast<std::uint8_t>(byte);
-    }
-    NameField rawNameField(std::int64_t offset)
-    {
-        NameField field{};
-        for (std::size_t i = 0; i < field.size(); ++i)
-            field[i] = static_cast<char>(rawByte(offset + static_cast<std::int64_t>(i)));
-        return field;
-    }
-
 private:
-    FieldReader m_reader;
+    RecordReader m_records;
+    HeaderTexts m_texts;
     // Content tags lie in the data areas, away from the directories: a cache of their own.
     BlockCache m_data;
-    // The record bytes the field reader never reads, beside the directories.
-    BlockCache m_raw;
     const Catalogues& m_catalogues;
     const LoadCallbacks& m_callbacks;
     LoadOutcome& m_outcome;

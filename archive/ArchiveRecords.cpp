@@ -3,6 +3,7 @@
 #include "archive/ArchiveError.h"
 #include "archive/WdgFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -100,20 +101,80 @@ EntryRecord readEntryRecord(FieldReader& reader, std::int64_t offset)
     return record;
 }
 
-NameField readNameField(FieldReader& reader, std::int64_t offset)
+RecordReader::RecordReader(const ByteSource& source) : m_reader(source), m_loose(source) {}
+
+std::uint8_t RecordReader::looseByte(std::int64_t offset)
+{
+    const int byte = m_loose.byteAt(static_cast<std::uint64_t>(offset));
+    return byte < 0 ? 0 : static_cast<std::uint8_t>(byte);
+}
+
+NameField RecordReader::looseNameField(std::int64_t offset)
 {
     NameField field{};
     for (std::size_t i = 0; i < field.size(); ++i)
-        field[i] = static_cast<char>(number8(reader, offset + static_cast<std::int64_t>(i)));
+        field[i] = static_cast<char>(looseByte(offset + static_cast<std::int64_t>(i)));
     return field;
 }
 
-RequiredRecord readRequiredRecord(FieldReader& reader, std::int64_t offset)
+std::int32_t RecordReader::readHeader(int version, ArchiveRecords& records, HeaderTexts& texts,
+                                      const std::function<void()>& named)
 {
-    RequiredRecord record;
-    record.name = readNameField(reader, offset);
-    record.id = number32(reader, offset + wdg::kRequiredIdField);
-    return record;
+    records.version = version;
+    if (version == 4)
+        return static_cast<std::int32_t>(wdg::kWdg4TableOffset);
+    records.internalId = number32(m_reader, wdg::kInternalIdOffset);
+    texts.internalName = m_reader.ReadText(wdg::kInternalNameOffset);
+    records.internalName = looseNameField(wdg::kInternalNameOffset);
+    if (named)
+        named();
+    const std::int32_t required = toInt32(m_reader.ReadNumber(wdg::kRequiredCountOffset, 4));
+    for (std::int32_t i = 0; i < required; ++i) {
+        const std::int32_t record = toInt32(static_cast<std::uint64_t>(
+            wdg::kRequiredTableOffset + wdg::kRequiredRecordSize * std::int64_t{i}));
+        RequiredRecord read;
+        read.id = number32(m_reader, record + wdg::kRequiredIdField);
+        texts.required.push_back(m_reader.ReadText(record));
+        read.name = looseNameField(record);
+        records.required.push_back(read);
+    }
+    return toInt32(static_cast<std::uint64_t>(wdg::kRequiredTableOffset +
+                                              wdg::kRequiredRecordSize * std::int64_t{required}));
+}
+
+void RecordReader::readLists(std::int32_t table, ArchiveRecords& records)
+{
+    const std::int32_t lists = toInt32(m_reader.ReadNumber(wdg::kResourceCountOffset, 4));
+    std::size_t read = 0;
+    for (std::int32_t i = 0; i < lists; ++i) {
+        const std::int32_t w =
+            toInt32(static_cast<std::uint64_t>(table + wdg::kResourceRecordSize * std::int64_t{i}));
+        ResourceListRecord list;
+        list.nameHash = number32(m_reader, w + wdg::kResourceNameHashField);
+        const std::int32_t entries = toInt32(m_reader.ReadNumber(w + wdg::kResourceEntryCountField, 4));
+        const std::int32_t directory = toInt32(m_reader.ReadNumber(w + wdg::kResourceDirectoryField, 4));
+        list.directoryOffset = static_cast<std::uint32_t>(directory);
+        list.entries.reserve(static_cast<std::size_t>(std::min<std::int64_t>(
+            entries, std::int64_t{wdg::kEntryCapacity} - static_cast<std::int64_t>(read))));
+        for (std::int32_t j = 0; j < entries; ++j) {
+            // The entry table's capacity bounds what a damaged count can make the reader allocate.
+            if (read >= static_cast<std::size_t>(wdg::kEntryCapacity))
+                throw ArchiveError(errors::kTooManyEntries);
+            const std::int32_t r =
+                toInt32(static_cast<std::uint64_t>(directory + wdg::kEntryRecordSize * std::int64_t{j}));
+            EntryRecord entry;
+            entry.nameHash = number32(m_reader, r + wdg::kEntryNameHashField);
+            entry.typeHash = number32(m_reader, r + wdg::kEntryTypeHashField);
+            entry.size = number32(m_reader, r + wdg::kEntrySizeField);
+            entry.dataOffset = number32(m_reader, r + wdg::kEntryDataOffsetField);
+            entry.softwareFlag = number8(m_reader, r + wdg::kEntrySoftwareFlagField);
+            entry.texturePage = number8(m_reader, r + wdg::kEntryTexturePageField);
+            entry.unread = {looseByte(r + wdg::kEntryUnreadField), looseByte(r + wdg::kEntryUnreadField + 1)};
+            list.entries.push_back(entry);
+            ++read;
+        }
+        records.lists.push_back(std::move(list));
+    }
 }
 
 ArchiveRecords readArchiveRecords(const ByteSource& source)
@@ -121,45 +182,17 @@ ArchiveRecords readArchiveRecords(const ByteSource& source)
     char magic[wdg::kMagicLength] = {};
     if (source.readAt(0, magic, sizeof magic) != sizeof magic)
         throw ArchiveError(errors::kReadPastEnd);
-    ArchiveRecords records;
+    int version = 0;
     if (std::memcmp(magic, wdg::kMagic4, sizeof magic) == 0)
-        records.version = 4;
+        version = 4;
     else if (std::memcmp(magic, wdg::kMagic5, sizeof magic) == 0)
-        records.version = 5;
+        version = 5;
     else
         throw ArchiveError("Invalid file format: the file does not begin with WDG4 or WDG5");
-
-    FieldReader reader(source);
-    if (records.version == 5) {
-        records.internalName = readNameField(reader, wdg::kInternalNameOffset);
-        records.internalId = number32(reader, wdg::kInternalIdOffset);
-        const std::int32_t required = toInt32(reader.ReadNumber(wdg::kRequiredCountOffset, 4));
-        for (std::int32_t i = 0; i < required; ++i)
-            records.required.push_back(
-                readRequiredRecord(reader, wdg::kRequiredTableOffset + wdg::kRequiredRecordSize * i));
-    }
-    const std::int64_t table = toInt32(records.tableOffset());
-    const std::int32_t lists = toInt32(reader.ReadNumber(wdg::kResourceCountOffset, 4));
-    // Every entry record takes 20 bytes of the file; directories claiming more than the file
-    // could hold overlap each other, and reading them all could take any amount of memory.
-    const std::uint64_t roomForRecords = source.size() / wdg::kEntryRecordSize;
-    std::uint64_t recordsRead = 0;
-    for (std::int32_t i = 0; i < lists; ++i) {
-        const std::int64_t w = toInt32(static_cast<std::uint64_t>(table + wdg::kResourceRecordSize * i));
-        ResourceListRecord list;
-        list.nameHash = number32(reader, w + wdg::kResourceNameHashField);
-        list.directoryOffset = number32(reader, w + wdg::kResourceDirectoryField);
-        const std::int32_t entries = toInt32(reader.ReadNumber(w + wdg::kResourceEntryCountField, 4));
-        const std::int64_t directory = toInt32(list.directoryOffset);
-        recordsRead += static_cast<std::uint64_t>(entries);
-        if (recordsRead > roomForRecords)
-            throw ArchiveError("The directories hold more entry records than the file has room for");
-        list.entries.reserve(static_cast<std::size_t>(entries));
-        for (std::int32_t j = 0; j < entries; ++j)
-            list.entries.push_back(readEntryRecord(
-                reader, toInt32(static_cast<std::uint64_t>(directory + wdg::kEntryRecordSize * j))));
-        records.lists.push_back(std::move(list));
-    }
+    ArchiveRecords records;
+    HeaderTexts texts;
+    RecordReader reader(source);
+    reader.readLists(reader.readHeader(version, records, texts), records);
     return records;
 }
 

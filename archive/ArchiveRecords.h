@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,15 +75,48 @@ std::string nameFieldText(const NameField& field);
 // A name field holding `text` followed by NULs; `text` must have at most 16 bytes.
 NameField nameFieldOf(const std::string& text);
 
-// The record reads, shared by the loader and everything that reads an archive to write it: each
-// takes the field reader over the archive and the record's offset, and fails as the loader does
-// (ArchiveError) on a read past the end or a position beyond 32-bit signed range.
+// One record read at a field reader's offset, failing (ArchiveError) on a read past the end or a
+// position beyond 32-bit signed range; every byte of it is read, the two at +18 too.
 EntryRecord readEntryRecord(FieldReader& reader, std::int64_t offset);
-RequiredRecord readRequiredRecord(FieldReader& reader, std::int64_t offset);
-NameField readNameField(FieldReader& reader, std::int64_t offset);
 
-// Reads the magic and every record of an archive, however many entries it holds, without naming
-// anything. A foreign magic is an ArchiveError, like any other failure.
+// The header's texts as the archive-information panel shows them: read up to a NUL, so a name
+// field without one runs on into the bytes behind it.
+struct HeaderTexts
+{
+    std::string internalName;
+    std::vector<std::string> required; // one per required archive, its name only
+};
+
+// The one reading of an archive's records, with the rules the window's loader has always had;
+// the loader, the writers' read-back and verify all read through it, so they agree on which files
+// are archives. Every count and offset is a 32-bit signed number (larger is "Overflow"); every
+// field the loader reads must lie inside the file ("Read past end of file"), while the bytes it
+// never looks at (the two at +18, a name field's bytes behind the text) read as 0 past the end;
+// the header's texts share the field reader's 4 MiB text budget; more than 5001 entries in all
+// fail with "Subscript out of range".
+class RecordReader
+{
+public:
+    explicit RecordReader(const ByteSource& source);
+
+    // Reads the header fields of a WDG`version` archive (4 or 5) into `records` and its texts;
+    // returns the offset of the resource-list table. `named` is called once the internal ID and
+    // name are read, before the required archives.
+    std::int32_t readHeader(int version, ArchiveRecords& records, HeaderTexts& texts,
+                            const std::function<void()>& named = {});
+    // Reads the resource-list table at `table` and every directory into `records`.
+    void readLists(std::int32_t table, ArchiveRecords& records);
+
+private:
+    std::uint8_t looseByte(std::int64_t offset);
+    NameField looseNameField(std::int64_t offset);
+
+    FieldReader m_reader;
+    BlockCache m_loose;
+};
+
+// Reads the magic and every record of an archive with RecordReader, without naming anything. A
+// foreign magic is an ArchiveError, like any other failure.
 ArchiveRecords readArchiveRecords(const ByteSource& source);
 
 } // namespace tallowmere

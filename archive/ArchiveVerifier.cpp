@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
 
 namespace tallowmere {
 namespace {
@@ -40,6 +41,22 @@ public:
             readAll();
         } catch (const ArchiveError& failure) {
             problem("archive", std::string("reading stopped: ") + failure.what());
+        }
+        // The layout may be sound and the archive still one the program cannot read (too many
+        // entries, header texts that run on): the same reading the loader does must succeed too.
+        if (m_report.problems.empty()) {
+            try {
+                readArchiveRecords(m_source);
+            } catch (const ArchiveError& failure) {
+                const std::string what = failure.what();
+                problem("archive", "the program cannot read it: " + what +
+                                       (what == errors::kTooManyEntries
+                                            ? " (it holds more than " + std::to_string(wdg::kEntryCapacity) +
+                                                  " entries, the most the entry table takes)"
+                                            : std::string()));
+            } catch (const std::bad_alloc&) {
+                problem("archive", "the program cannot read it: out of memory");
+            }
         }
         return std::move(m_report);
     }
@@ -117,6 +134,11 @@ private:
             const std::string where = listName(static_cast<std::size_t>(i), info.hash);
             const std::uint64_t end = info.directory + wdg::kEntryRecordSize * info.count;
             records += info.count;
+            if (info.count == 0) {
+                // An empty list's directory offset is never used to read anything.
+                infos.push_back(info);
+                continue;
+            }
             if (end > m_size) {
                 problem(where, "its directory of " + std::to_string(info.count) + " entries at byte " +
                                    std::to_string(info.directory) + " ends at byte " + std::to_string(end) +
@@ -136,12 +158,11 @@ private:
             }
             infos.push_back(info);
         }
-        if (records > m_size / wdg::kEntryRecordSize) {
-            // Directories that claim more records than the file holds overlap one another
-            // heavily; reading them all could take any time.
+        if (records > static_cast<std::uint64_t>(wdg::kEntryCapacity)) {
+            // The program reads no more (and reading more could take any time and memory).
             problem("archive", "the lists count " + std::to_string(records) +
-                                   " entry records, more than a file of " + std::to_string(m_size) +
-                                   " bytes has room for");
+                                   " entry records, more than the " + std::to_string(wdg::kEntryCapacity) +
+                                   " the program reads");
             return;
         }
 

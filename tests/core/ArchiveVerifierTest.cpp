@@ -1,12 +1,18 @@
 // What verify finds in archives laid out wrong, and what it only notes.
 
 #include "archive/ArchiveVerifier.h"
+#include "archive/ArchiveError.h"
+#include "archive/ArchiveLoader.h"
+#include "archive/ArchiveRecords.h"
+#include "archive/ArchiveWriter.h"
+#include "archive/WdgFormat.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace tallowmere;
 using namespace tallowmere::testing;
@@ -110,6 +116,76 @@ TEST(ArchiveVerifierTest, theDemoArchivesAreClean)
         EXPECT_EQ(joined(report.problems) + joined(report.notes), "");
         EXPECT_GT(report.entries, 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Verify, the loader and the writers judge an archive by one reading of its records: an archive
+// verify passes is one the loader reads, and the writers refuse to make one it would not.
+TEST(ArchiveVerifierTest, agreesWithTheLoader)
+{
+    const struct
+    {
+        const char* name;
+        std::function<std::string()> archive;
+        bool readable;
+    } cases[] = {
+        {"intact", base, true},
+        {"one entry more than the entry table holds",
+         [] {
+             ArchiveWriter writer;
+             writer.wdg4().list(1);
+             for (std::uint32_t i = 0; i <= static_cast<std::uint32_t>(wdg::kEntryCapacity); ++i)
+                 writer.entry(0x100 + i, "");
+             return writer.build();
+         },
+         false},
+        {"required-archive names without a NUL, whose texts run on past the text budget",
+         [] {
+             ArchiveWriter writer;
+             writer.wdg5(0x01010101u, "abcdefghijklmnop");
+             for (int i = 0; i < 700; ++i)
+                 writer.required(0x01010101u, "qrstuvwxyz012345");
+             return writer.list(1, {entryOf(2, "x")}).build();
+         },
+         false},
+        {"an empty list whose unused directory offset lies past the end",
+         [] {
+             std::string bytes = base();
+             put32(bytes, 8 + 12 + 8, 0);      // list 2 holds no entries
+             put32(bytes, 8 + 12 + 4, 100000); // and its directory lies nowhere
+             return bytes;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = std::make_shared<MemorySource>(c.archive());
+        const LoadOutcome loaded = loadArchive(source, "x.wdg", Catalogues(), {});
+        const VerifyReport report = verifyArchive(*source);
+        EXPECT_EQ(loaded.status == LoadStatus::Loaded, c.readable) << loaded.error;
+        EXPECT_EQ(report.ok(), c.readable) << joined(report.problems);
+        bool recordsRead = true;
+        ArchiveRecords records;
+        try {
+            records = readArchiveRecords(*source);
+        } catch (const ArchiveError&) {
+            recordsRead = false;
+        }
+        EXPECT_EQ(recordsRead, c.readable);
+    }
+
+    // The writers refuse to make what the loader refuses: too many entries are refused before
+    // anything is written.
+    ArchiveRecords tooMany;
+    tooMany.lists.resize(2);
+    tooMany.lists[0].entries.resize(static_cast<std::size_t>(wdg::kEntryCapacity));
+    tooMany.lists[1].entries.resize(1);
+    EXPECT_NE(layoutProblem(tooMany).find("5002 entries"), std::string::npos) << layoutProblem(tooMany);
+    tooMany.lists[1].entries.clear();
+    EXPECT_EQ(layoutProblem(tooMany), "");
 }
 
 } // namespace
