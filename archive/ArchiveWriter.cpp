@@ -5,8 +5,16 @@
 #include "gamehash/HashText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The digest is compiled into this file, inlined: no library to load at run time.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace tallowmere {
 namespace {
@@ -64,6 +72,70 @@ std::string describeErrno(int error)
     return std::strerror(error);
 }
 
+// A data file read while it is copied into the archive. Its size and modification time are taken
+// when it is opened and again when it has been read: a file that another program changes in
+// between (a log that grows, an editor saving) would be packed cut short or half old, half new.
+class DataFile final : public ByteSource
+{
+public:
+    ~DataFile() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // Empty on success, else why the file cannot be used.
+    std::string open(const std::string& path, std::uint64_t expected)
+    {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (m_fd < 0)
+            return "Couldn't read " + path + ": " + describeErrno(errno);
+        if (::fstat(m_fd, &m_opened) != 0)
+            return "Couldn't read " + path + ": " + describeErrno(errno);
+        if (!S_ISREG(m_opened.st_mode))
+            return "Couldn't read " + path + ": not a regular file";
+        if (static_cast<std::uint64_t>(m_opened.st_size) != expected)
+            return path + " changed while the archive was made: it holds " +
+                   std::to_string(m_opened.st_size) + " bytes, not the " + std::to_string(expected) +
+                   " it held when the work began";
+        return {};
+    }
+    // Empty when the file is still as it was when opened.
+    std::string changed(const std::string& path) const
+    {
+        struct stat now
+        {};
+        if (::fstat(m_fd, &now) != 0)
+            return "Couldn't read " + path + ": " + describeErrno(errno);
+        if (now.st_size != m_opened.st_size || now.st_mtim.tv_sec != m_opened.st_mtim.tv_sec ||
+            now.st_mtim.tv_nsec != m_opened.st_mtim.tv_nsec)
+            return path + " changed while it was read into the archive (another program wrote to it)";
+        return {};
+    }
+    std::uint64_t size() const override { return static_cast<std::uint64_t>(m_opened.st_size); }
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const override
+    {
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t got =
+                ::pread(m_fd, buffer + done, length - done, static_cast<off_t>(offset + done));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw ArchiveError(std::strerror(errno));
+            }
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+private:
+    int m_fd = -1;
+    struct stat m_opened
+    {};
+};
+
 } // namespace
 
 ArchivePlan ArchivePlan::fromArchive(ArchiveRecords records, std::shared_ptr<ByteSource> source)
@@ -90,6 +162,9 @@ std::string layoutProblem(const ArchiveRecords& records)
         return "too many required archives (" + std::to_string(records.required.size()) + ")";
     if (records.lists.size() > kReachable)
         return "too many resource lists (" + std::to_string(records.lists.size()) + ")";
+    if (records.entryCount() > static_cast<std::size_t>(wdg::kEntryCapacity))
+        return std::to_string(records.entryCount()) + " entries, more than the " +
+               std::to_string(wdg::kEntryCapacity) + " the program reads";
     std::uint64_t position =
         records.tableOffset() + wdg::kResourceRecordSize * std::uint64_t{records.lists.size()};
     if (position > kReachable)
@@ -149,43 +224,26 @@ std::uint64_t canonicalSize(const ArchiveRecords& canonical)
     return end;
 }
 
-// Eight bytes at a time, each word mixed in with a multiply and a rotation: enough to tell a
-// misplaced or damaged copy from the right one, at memory speed.
-void DataDigest::addWord(std::uint64_t word)
+struct DataDigest::State
 {
-    std::uint64_t value = (m_value ^ word) * 0x9E3779B97F4A7C15ull;
-    m_value = (value << 29) | (value >> 35);
+    XXH3_state_t xxh3;
+};
+
+DataDigest::DataDigest() : m_state(std::make_unique<State>())
+{
+    XXH3_64bits_reset(&m_state->xxh3);
 }
+
+DataDigest::~DataDigest() = default;
 
 void DataDigest::add(const char* data, std::size_t length)
 {
-    m_length += length;
-    std::size_t i = 0;
-    while (m_pendingCount > 0 && m_pendingCount < 8 && i < length)
-        m_pending[m_pendingCount++] = static_cast<unsigned char>(data[i++]);
-    if (m_pendingCount == 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, m_pending, 8);
-        addWord(word);
-        m_pendingCount = 0;
-    }
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, data + i, 8);
-        addWord(word);
-    }
-    while (i < length)
-        m_pending[m_pendingCount++] = static_cast<unsigned char>(data[i++]);
+    XXH3_64bits_update(&m_state->xxh3, data, length);
 }
 
 std::uint64_t DataDigest::value() const
 {
-    DataDigest last = *this;
-    std::uint64_t word = 0;
-    std::memcpy(&word, m_pending, m_pendingCount);
-    last.addWord(word);
-    last.addWord(m_length);
-    return last.m_value;
+    return XXH3_64bits_digest(&m_state->xxh3);
 }
 
 WriteResult writeArchive(const ArchivePlan& plan, ArchiveSink& sink, const WriteCallbacks& callbacks)
@@ -218,16 +276,17 @@ WriteResult writeArchive(const ArchivePlan& plan, ArchiveSink& sink, const Write
         for (std::size_t j = 0; j < list.entries.size(); ++j) {
             const EntryRecord& entry = list.entries[j];
             DataDigest digest;
-            if (!entry.passThrough() && entry.size > 0) {
+            if (!entry.passThrough() && (entry.size > 0 || !plan.contents.at(i).at(j).path.empty())) {
                 const EntryContent& content = plan.contents.at(i).at(j);
                 std::shared_ptr<ByteSource> source = content.source;
+                std::shared_ptr<DataFile> file;
                 if (!content.path.empty()) {
-                    std::string error;
-                    source = FileSource::open(content.path, &error);
-                    if (!source) {
-                        result.error = "Couldn't read " + content.path + ": " + error;
+                    file = std::make_shared<DataFile>();
+                    if (std::string error = file->open(content.path, entry.size); !error.empty()) {
+                        result.error = std::move(error);
                         return result;
                     }
+                    source = file;
                 }
                 std::uint64_t copied = 0;
                 while (copied < entry.size) {
@@ -262,6 +321,12 @@ WriteResult writeArchive(const ArchivePlan& plan, ArchiveSink& sink, const Write
                     done += piece;
                     if (callbacks.progress)
                         callbacks.progress(done, total);
+                }
+                if (file) {
+                    if (std::string error = file->changed(content.path); !error.empty()) {
+                        result.error = std::move(error);
+                        return result;
+                    }
                 }
             }
             result.digests.push_back(entry.passThrough() ? 0 : digest.value());

@@ -73,21 +73,24 @@ ArchiveRecords canonicalLayout(const ArchiveRecords& records);
 // The size of the archive that canonical records describe.
 std::uint64_t canonicalSize(const ArchiveRecords& canonical);
 
-// A digest of one entry's data, to compare what was written with what was meant to be.
+// A digest of one entry's data, to compare what was written with what was meant to be: XXH3
+// (64 bits), which runs at memory speed, computed in the one pass that copies the data and in the
+// one pass that reads it back.
 class DataDigest
 {
 public:
+    DataDigest();
+    ~DataDigest();
+    DataDigest(const DataDigest&) = delete;
+    DataDigest& operator=(const DataDigest&) = delete;
+
     // The same bytes give the same value however they are split between calls.
     void add(const char* data, std::size_t length);
     std::uint64_t value() const;
 
 private:
-    void addWord(std::uint64_t word);
-
-    std::uint64_t m_value = 14695981039346656037ull;
-    unsigned char m_pending[8] = {};
-    std::size_t m_pendingCount = 0;
-    std::uint64_t m_length = 0;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 struct WriteCallbacks

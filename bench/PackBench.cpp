@@ -1,6 +1,7 @@
-// unpack and pack beside tar -xf and tar -cf of the same files, and the peak memory of both as
-// entries grow. Every measured run is a process of its own (tallowmere-cli as a user runs it), so
-// its peak resident size (from wait4) is its own.
+// unpack and pack beside tar -xf and tar -cf of the same files (pack also beside tar -cf followed
+// by sync of the tar, since pack puts its archive on the disk before renaming it), and the peak
+// memory of both as entries grow. Every measured run is a process of its own (tallowmere-cli as a user runs
+// it), so its peak resident size (from wait4) is its own.
 
 #include "bench/Benchmarks.h"
 
@@ -150,6 +151,11 @@ int run()
     const Measured unpack = runProgram({cli, "unpack", archive, unpacked});
     const std::string tarball = (work / "same-files.tar").string();
     const Measured tarCreate = runProgram({"tar", "-cf", tarball, "-C", unpacked, "."});
+    fs::remove(tarball);
+    // pack puts its archive on the disk (fsync) before it takes its name; tar followed by sync of
+    // the tar does the same work.
+    const Measured tarSynced =
+        runProgram({"sh", "-c", "tar -cf \"$0\" -C \"$1\" . && sync \"$0\"", tarball, unpacked});
     const std::string packed = (work / "packed.wdg").string();
     const Measured pack = runProgram({cli, "pack", unpacked, packed});
     const std::string untarred = (work / "untarred").string();
@@ -160,8 +166,10 @@ int run()
     row("tar -xf (same files)", tarExtract, totalMb);
     row("tallowmere-cli pack", pack, totalMb);
     row("tar -cf (same files)", tarCreate, totalMb);
+    row("tar -cf, then sync of it", tarSynced, totalMb);
     std::printf("  ratio unpack / tar -xf: %.2f\n", unpack.seconds / tarExtract.seconds);
     std::printf("  ratio pack / tar -cf:   %.2f\n", pack.seconds / tarCreate.seconds);
+    std::printf("  ratio pack / (tar -cf + sync): %.2f\n", pack.seconds / tarSynced.seconds);
     std::printf("  packed archive identical to the original: %s\n",
                 sameFiles(archive, packed) ? "yes" : "NO");
     fs::remove_all(unpacked);

@@ -8,6 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev
+    libxxhash-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth xxd
 )
