@@ -27,7 +27,12 @@ const OptionSpec kPassthru{"--passthru", 0, nullptr, "show pass-through entries 
 const OptionSpec kExclude{"--exclude", 0, "PATTERN", "leave out the lines PATTERN matches (repeatable)"};
 const OptionSpec kType{"--type", 0, "TYPE", "take only lines of this type (any case)"};
 
-const OptionSpec kBackup{"--backup", 0, nullptr, "keep the file the command replaces as NAME.bak"};
+const OptionSpec kBackup{"--backup", 0, nullptr,
+                         "keep the archive the command replaces as NAME.~1~, NAME.~2~, ... (the next free "
+                         "number; no backup is ever replaced)"};
+// Writers refuse to replace a write-protected archive, as extraction refuses to replace such a file.
+const OptionSpec kReplaceProtected{"--force", 0, nullptr,
+                                   "replace the archive even when it is write-protected"};
 const OptionSpec kJson{"--json", 0, nullptr, "write JSON instead of text"};
 const OptionSpec kQuiet{"--quiet", 'q', nullptr, "print no summary (errors still go to standard error)"};
 
@@ -189,13 +194,20 @@ const std::vector<CommandSpec>& commandTable()
          2,
          2,
          {{"--wdg4", 0, nullptr, "write a WDG4 archive (no internal ID, name or required archives)"},
-          kBackup},
+          {"--follow-links", 0, nullptr,
+           "pack the files that symbolic links in FOLDER name (refused otherwise)"},
+          {"--strict", 0, nullptr, "refuse a type name the type catalogue does not know (else a note)"},
+          kBackup,
+          kReplaceProtected,
+          kCatalogues},
          "build an archive from an unpacked folder or from resource lists",
          "Builds the archive OUTPUT from FOLDER: from its manifest 'archive.manifest' when it has\n"
          "one, otherwise from the resource lists (.wrf) in it and the files they name, hashed with\n"
          "the game's hash, with a WDG5 header of ID 0 named after the folder. A missing file is an\n"
-         "error that names it, and nothing is written. The archive is written beside OUTPUT, read\n"
-         "back and checked, and only then takes its name.\n"
+         "error that names it, and nothing is written. Every data file must lie inside FOLDER: an\n"
+         "absolute path, a '..' leading out or a symbolic link is refused (--follow-links allows\n"
+         "links). OUTPUT may not be the manifest, a list or a data file. The archive is written\n"
+         "beside OUTPUT, read back and checked, and only then takes its name.\n"
          "\n"
          "Manifest lines (one statement a line, '#' begins a comment):\n"
          "  tallowmere-manifest 1\n"
@@ -219,17 +231,29 @@ const std::vector<CommandSpec>& commandTable()
          {{"--list", 0, "WRF",
            "the resource list, by name or $HASH (default: the first); a name the archive lacks makes a new "
            "list"},
-          {"--type", 0, "TYPE", "the entry type (default: the catalogue's type for the file's extension)"},
+          {"--type", 0, "TYPE",
+           "the entry type (default: a replaced entry keeps its own; a new one takes its name's catalogue "
+           "row, else the one type of its extension)"},
+          {"--flag", 0, "N", "the software flag, 0 to 255 (default: kept, or 0)"},
+          {"--page", 0, "N", "the texture page, 0 to 255 (default: kept, or 0)"},
+          {"--replace", 0, nullptr, "replace an entry of another name that has the same hash"},
+          {"--strict", 0, nullptr, "refuse a --type the type catalogue does not know (else a note)"},
           {"--dir", 0, "DIR",
            "the folder the game loads the file from, checked against the catalogue (archives store no "
            "directories)"},
           {"--name", 0, "NAME", "the name in the archive (default: the file's own; one FILE only)"},
           kBackup,
+          kReplaceProtected,
           kCatalogues},
          "add files to an archive, or replace entries of the same name",
-         "Adds each FILE to a resource list of ARCHIVE, or replaces the entry of that list with the\n"
-         "same name hash (and says so). A name whose hash equals that of a different name already\n"
-         "in the archive is refused: the game could not tell them apart. ARCHIVE is rewritten\n"
+         "Adds each FILE to a resource list of ARCHIVE, or replaces the data of the entry with the\n"
+         "same name hash where it is (and says so); a replaced entry keeps its type, flag, page and\n"
+         "other fields unless an option sets them. An entry of that name in another list than\n"
+         "--list names, or in several lists, is refused and the lists named. A name whose hash\n"
+         "equals that of a different name already in the archive is refused (unless --replace): the\n"
+         "game could not tell them apart. A new entry's type comes from --type, else the name\n"
+         "catalogue's row for it, else its extension's one type; an extension with several types\n"
+         "needs --type. ARCHIVE is locked while it is read and rewritten (another run waits), written\n"
          "beside itself, checked, then renamed.",
          "tallowmere-cli add --list cam1.wrf --type MISCDATA demo.wdg listing.txt",
          addCommand},
@@ -237,7 +261,7 @@ const std::vector<CommandSpec>& commandTable()
          "ARCHIVE ROW|NAME...",
          2,
          kAnyNumber,
-         {kBackup, kCatalogues},
+         {kBackup, kReplaceProtected, kCatalogues},
          "remove entries from an archive by row or name",
          "Removes entries from ARCHIVE: by row, as 'tallowmere-cli list' numbers them, or by name\n"
          "(the name list shows, $HASH, or a file name whose hash the entry has). Every ROW and NAME\n"
@@ -253,6 +277,7 @@ const std::vector<CommandSpec>& commandTable()
           {"--require", 0, "ID:NAME", "a required archive; given once or more, replaces the list"},
           {"--no-requires", 0, nullptr, "remove every required archive"},
           kBackup,
+          kReplaceProtected,
           kCatalogues},
          "change the header of a WDG5 archive",
          "Changes the internal ID, the internal name or the required archives of a WDG5 archive (a\n"

@@ -2,6 +2,7 @@
 // checks what they write.
 
 #include "archive/ArchiveError.h"
+#include "archive/ArchiveLoader.h"
 #include "archive/ArchiveRecords.h"
 #include "archive/ArchiveVerifier.h"
 #include "archive/EntryNaming.h"
@@ -11,9 +12,12 @@
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 #include "pack/ArchiveEdits.h"
+#include "pack/ArchiveLock.h"
 #include "pack/ArchiveSave.h"
+#include "pack/EntryTyping.h"
 #include "pack/Packer.h"
 #include "pack/Unpacker.h"
+#include "references/ContentIndex.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -109,10 +113,20 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-// The archive to change: its records, its bytes (kept open while the new one is written) and its
-// entries named.
+// Another run (or the window) is writing the archive: this one waits for it, and says so.
+std::function<void()> waitingNote(const Invocation& call, const std::string& path)
+{
+    return [&call, path] {
+        call.err << errorLine(path, "note: another program is writing it; waiting until it is done") << "\n"
+                 << std::flush;
+    };
+}
+
+// The archive to change: the lock held on it from reading to writing, its records, its bytes
+// (kept open while the new one is written) and its entries named.
 struct Editing
 {
+    ArchiveLock lock;
     std::shared_ptr<FileSource> source;
     ArchivePlan plan;
     std::vector<Entry> entries;
@@ -123,6 +137,11 @@ bool openForEditing(const Invocation& call, Editing& editing)
 {
     const std::string& path = call.positionals.at(0);
     std::string error;
+    editing.lock = ArchiveLock::acquire(path, ArchiveLock::Wait::UntilFree, &error, waitingNote(call, path));
+    if (!editing.lock.ok()) {
+        failure(call, path, printable(error) + "; nothing was changed");
+        return false;
+    }
     editing.source = FileSource::open(path, &error);
     if (!editing.source) {
         failure(call, path, printable(error));
@@ -138,14 +157,29 @@ bool openForEditing(const Invocation& call, Editing& editing)
     if (!catalogues)
         return false;
     editing.catalogues = std::move(*catalogues);
-    editing.entries = nameEntries(editing.plan.records, *editing.source, editing.catalogues);
+    // The entries named as the file list names them (catalogues, tags, the archive's own texts):
+    // what names given on the command line are matched against.
+    LoadOutcome loaded = loadArchive(editing.source, path, editing.catalogues, {});
+    if (loaded.status != LoadStatus::Loaded) {
+        failure(call, path, printable(loaded.error) + "; nothing was changed");
+        return false;
+    }
+    ContentIndex contents;
+    readContents(call, editing.catalogues.types, *loaded.archive, contents);
+    editing.entries.assign(loaded.archive->entries.begin(), loaded.archive->entries.end());
     return true;
 }
 
-int save(const Invocation& call, const std::string& path, const ArchivePlan& plan)
+int save(const Invocation& call, const std::string& path, const ArchivePlan& plan,
+         const ArchiveLock* lock = nullptr, const std::vector<std::string>& inputs = {})
 {
     SaveOptions options;
     options.backup = call.has("--backup");
+    options.replaceWriteProtected = call.has("--force");
+    options.lock = lock;
+    options.lockWait = ArchiveLock::Wait::UntilFree;
+    options.waiting = waitingNote(call, path);
+    options.inputs = inputs;
     ProgressLine progress(call, "Writing");
     options.callbacks.progress = progress.callback();
     // Interrupted (Ctrl+C, a terminal closed), the run leaves no temporary behind.
@@ -154,12 +188,13 @@ int save(const Invocation& call, const std::string& path, const ArchivePlan& pla
     progress.end();
     // The saving code's message names the file it concerns and says what was left unchanged.
     if (!result.ok())
-        return failure(call, path, oneLine(result.error));
+        return failure(call, path,
+                       oneLine(result.error) + (result.writeProtected ? " (--force replaces it)" : ""));
     call.out << "Wrote " << printable(path) << " (" << result.size << " bytes, " << plan.records.lists.size()
              << " resource list" << (plan.records.lists.size() == 1 ? "" : "s") << ", "
              << plan.records.entryCount() << " entr" << (plan.records.entryCount() == 1 ? "y" : "ies") << ")";
-    if (options.backup)
-        call.out << "; the old archive is " << printable(path) << ".bak";
+    if (!result.backup.empty())
+        call.out << "; the old archive is " << printable(result.backup);
     call.out << "\n";
     return kSuccess;
 }
@@ -210,12 +245,56 @@ int unpackCommand(const Invocation& call)
 
 int packCommand(const Invocation& call)
 {
-    const PackPlan pack = planFromFolder(call.positionals[0], call.has("--wdg4"));
+    const std::optional<Catalogues> catalogues = commandCatalogues(call);
+    if (!catalogues)
+        return kFailure;
+    PackOptions options;
+    options.wdg4 = call.has("--wdg4");
+    options.followLinks = call.has("--follow-links");
+    options.strict = call.has("--strict");
+    options.catalogues = &*catalogues;
+    const PackPlan pack = planFromFolder(call.positionals[0], options);
     if (!pack.ok())
         return failure(call, call.positionals[0], oneLine(pack.error));
     for (const std::string& note : pack.notes)
         call.err << errorLine(call.positionals[0], "note: " + oneLine(note)) << "\n";
-    return save(call, call.positionals[1], pack.plan);
+    return save(call, call.positionals[1], pack.plan, nullptr, pack.inputs);
+}
+
+// A byte option (--flag, --page): 0 to 255.
+static bool byteOption(const Invocation& call, const char* option, std::optional<std::uint8_t>& value)
+{
+    const auto found = call.values.find(option);
+    if (found == call.values.end())
+        return true;
+    std::uint32_t number = 0;
+    if (!parseNumber(found->second, number) || number > 255) {
+        usageError(call, std::string(option) + " takes a number from 0 to 255, not '" +
+                             printable(found->second) + "'");
+        return false;
+    }
+    value = static_cast<std::uint8_t>(number);
+    return true;
+}
+
+// A type hash as the catalogue names it, else as $HASH.
+static std::string typeLabel(std::uint32_t hash, const Catalogues& catalogues)
+{
+    for (int row = 0; row < catalogues.types.rowCount(); ++row)
+        if (!catalogues.types.cell(row, 0).empty() && typeNameHash(catalogues.types.cell(row, 0)) == hash)
+            return latin1ToUtf8(catalogues.types.cell(row, 0));
+    return "$" + hashText(hash);
+}
+
+// The names of the lists at these indices, for messages.
+static std::string listNames(const ArchiveRecords& records, const std::vector<std::size_t>& lists,
+                             const Catalogues& catalogues)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        text += (i ? ", " : "") +
+                printable(latin1ToUtf8(resourceListName(records.lists[lists[i]].nameHash, catalogues)));
+    return text;
 }
 
 int addCommand(const Invocation& call)
@@ -229,13 +308,17 @@ int addCommand(const Invocation& call)
     };
     if (value("--name") && files.size() != 1)
         return usageError(call, "--name names one file, but " + std::to_string(files.size()) + " were given");
+    EntryOverrides overrides;
+    if (!byteOption(call, "--flag", overrides.softwareFlag) ||
+        !byteOption(call, "--page", overrides.texturePage))
+        return kUsage;
     const std::string& archive = call.positionals[0];
     Editing editing;
     if (!openForEditing(call, editing))
         return kFailure;
     ArchiveRecords& records = editing.plan.records;
 
-    std::size_t list = 0;
+    std::optional<std::size_t> chosenList;
     if (const std::string* listName = value("--list")) {
         std::string latin1;
         if (!utf8ToLatin1(*listName, latin1))
@@ -248,15 +331,36 @@ int addCommand(const Invocation& call)
             made.nameHash = fileNameHash(latin1);
             records.lists.push_back(made);
             editing.plan.contents.emplace_back();
-            list = records.lists.size() - 1;
+            chosenList = records.lists.size() - 1;
             call.out << "New resource list " << printable(*listName) << " (hash " << hashText(made.nameHash)
                      << ")\n";
         } else {
-            list = static_cast<std::size_t>(found);
+            chosenList = static_cast<std::size_t>(found);
         }
     } else if (records.lists.empty()) {
         return failure(call, archive,
                        "The archive has no resource list yet (name one with --list); nothing was changed");
+    }
+
+    std::string typeGiven;
+    if (const std::string* typeName = value("--type")) {
+        if (!utf8ToLatin1(*typeName, typeGiven) || typeGiven.empty())
+            return failure(call, archive,
+                           "The type '" + printable(*typeName) +
+                               "' is not Latin-1 text; nothing was changed");
+        overrides.typeHash = typeNameHash(typeGiven);
+        bool known = false;
+        for (int row = 0; row < editing.catalogues.types.rowCount() && !known; ++row)
+            known = !editing.catalogues.types.cell(row, 0).empty() &&
+                    typeNameHash(editing.catalogues.types.cell(row, 0)) == *overrides.typeHash;
+        if (!known) {
+            const std::string what = "the type '" + printable(*typeName) + "' is not in the type catalogue";
+            if (call.has("--strict"))
+                return failure(call, archive, "Couldn't add: " + what + " (--strict); nothing was changed");
+            call.err << errorLine(archive, "note: " + what + "; the entry takes its hash " +
+                                               hashText(*overrides.typeHash))
+                     << "\n";
+        }
     }
 
     std::map<std::uint32_t, std::string> addedNames; // by hash, in this run
@@ -280,42 +384,24 @@ int addCommand(const Invocation& call)
             return failure(call, file,
                            "Couldn't add it: the name '" + printable(given) +
                                "' is not a Latin-1 text, which the archive's names are; nothing was changed");
-        std::string type;
-        if (const std::string* typeName = value("--type")) {
-            type = *typeName;
-        } else {
-            const std::size_t dot = name.find_last_of('.');
-            const std::string extension = dot == std::string::npos ? "" : lowerAscii(name.substr(dot + 1));
-            for (int row = 0; row < editing.catalogues.types.rowCount() && type.empty(); ++row)
-                if (!extension.empty() && lowerAscii(editing.catalogues.types.cell(row, 2)) == extension)
-                    type = editing.catalogues.types.cell(row, 0);
-            if (type.empty())
-                return failure(call, file,
-                               "Couldn't add it: the type catalogue knows no type for the extension '" +
-                                   printable(extension) + "' (give one with --type); nothing was changed");
-        }
 
         EntryRecord record;
         record.nameHash = fileNameHash(name);
-        record.typeHash = typeNameHash(type);
         record.size = static_cast<std::uint32_t>(info.st_size);
         // The game tells files apart by hash alone: a different name with this hash would take the
         // place of the one already there.
-        if (const NameCatalogue::Row* known =
-                editing.catalogues.names.FindFileName(hashKey(record.nameHash))) {
-            if (fileNameHash((*known)[1]) == record.nameHash && lowerAscii((*known)[1]) != lowerAscii(name)) {
-                bool present = false;
-                for (const Entry& entry : editing.entries)
-                    present = present || entry.nameHash == record.nameHash;
-                if (present)
-                    return failure(call, file,
-                                   "Couldn't add it as " + printable(given) + ": its hash " +
-                                       hashText(record.nameHash) + " is the hash of " +
-                                       printable(latin1ToUtf8((*known)[1])) +
-                                       ", already in the archive, and the game could not tell them apart; "
-                                       "nothing was changed");
-            }
-            if (const std::string* folder = value("--dir"); folder && !(*known)[3].empty()) {
+        if (const int other = nameCollision(editing.entries, name); other >= 0 && !call.has("--replace"))
+            return failure(
+                call, file,
+                "Couldn't add it as " + printable(given) + ": its hash " + hashText(record.nameHash) +
+                    " is the hash of " +
+                    printable(latin1ToUtf8(editing.entries[static_cast<std::size_t>(other)].name)) +
+                    ", already in the archive (row " + std::to_string(other) +
+                    "), and the game could not tell them apart; nothing was changed (--replace "
+                    "replaces it)");
+        if (const std::string* folder = value("--dir")) {
+            const NameCatalogue::Row* known = editing.catalogues.names.FindFileName(hashKey(record.nameHash));
+            if (known && fileNameHash((*known)[1]) == record.nameHash && !(*known)[3].empty()) {
                 std::string wanted = *folder;
                 for (char& c : wanted)
                     if (c == '/')
@@ -335,14 +421,67 @@ int addCommand(const Invocation& call)
                                printable(latin1ToUtf8(earlier->second)) +
                                ", added just before, and the game could not tell them apart; nothing was "
                                "changed");
+
+        // An entry of this name is replaced where it lives; a new one goes to the list named, or
+        // the first.
+        const std::vector<std::size_t> holding = listsHolding(records, record.nameHash);
+        std::size_t list = chosenList.value_or(0);
+        if (!holding.empty()) {
+            const bool inChosen =
+                chosenList && std::find(holding.begin(), holding.end(), *chosenList) != holding.end();
+            if (chosenList && !inChosen)
+                return failure(call, file,
+                               "Couldn't add it as " + printable(given) + ": the resource list " +
+                                   listNames(records, holding, editing.catalogues) +
+                                   " holds an entry of that name already; replace it there (--list " +
+                                   listNames(records, {holding.front()}, editing.catalogues) +
+                                   ") or delete it first; nothing was changed");
+            if (!chosenList && holding.size() > 1)
+                return failure(call, file,
+                               "Couldn't add it as " + printable(given) + ": the resource lists " +
+                                   listNames(records, holding, editing.catalogues) +
+                                   " each hold an entry of that name; choose one with --list; nothing was "
+                                   "changed");
+            if (!chosenList)
+                list = holding.front();
+        }
+
+        std::string type;
+        if (!typeGiven.empty()) {
+            type = latin1ToUtf8(typeGiven);
+        } else if (holding.empty() || std::find(holding.begin(), holding.end(), list) == holding.end()) {
+            const EntryTypeChoice choice = typeForNewEntry(name, editing.catalogues);
+            if (choice.source == EntryTypeChoice::Source::Ambiguous) {
+                std::string candidates;
+                for (std::size_t i = 0; i < choice.candidates.size(); ++i)
+                    candidates += (i ? ", " : "") + printable(latin1ToUtf8(choice.candidates[i]));
+                return failure(call, file,
+                               "Couldn't add it: the extension '" + printable(choice.extension) +
+                                   "' has several types in the type catalogue (" + candidates +
+                                   "); choose one with --type; nothing was changed");
+            }
+            if (!choice.decided())
+                return failure(call, file,
+                               "Couldn't add it: the type catalogue knows no type for the extension '" +
+                                   printable(choice.extension) +
+                                   "' (give one with --type); nothing was changed");
+            record.typeHash = choice.typeHash;
+            type = latin1ToUtf8(choice.typeName);
+        }
         EntryContent content;
         content.path = file;
-        const bool replaced = addEntry(editing.plan, list, record, content);
+        const bool replaced = addEntry(editing.plan, list, record, content, overrides);
+        if (type.empty()) {
+            // The replaced entry's own type, kept.
+            for (const EntryRecord& entry : records.lists[list].entries)
+                if (entry.nameHash == record.nameHash)
+                    type = typeLabel(entry.typeHash, editing.catalogues);
+        }
         call.out << (replaced ? "Replaced " : "Added ") << printable(given) << " (hash "
                  << hashText(record.nameHash) << ", type " << printable(type) << ", " << record.size
                  << " bytes)\n";
     }
-    return save(call, archive, editing.plan);
+    return save(call, archive, editing.plan, &editing.lock);
 }
 
 int deleteCommand(const Invocation& call)
@@ -382,7 +521,7 @@ int deleteCommand(const Invocation& call)
     for (const std::size_t row : rows)
         call.out << "Deleting " << entryLabel(editing.entries[row], row) << "\n";
     deleteRows(editing.plan, rows);
-    return save(call, archive, editing.plan);
+    return save(call, archive, editing.plan, &editing.lock);
 }
 
 int setCommand(const Invocation& call)
@@ -449,7 +588,7 @@ int setCommand(const Invocation& call)
             records.required.push_back(required);
         }
     }
-    return save(call, archive, editing.plan);
+    return save(call, archive, editing.plan, &editing.lock);
 }
 
 int verifyCommand(const Invocation& call)

@@ -17,20 +17,74 @@ int findResourceList(const ArchiveRecords& records, const std::string& name, con
     return -1;
 }
 
-bool addEntry(ArchivePlan& plan, std::size_t list, const EntryRecord& record, const EntryContent& content)
+namespace {
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+void apply(EntryRecord& record, const EntryOverrides& overrides)
+{
+    if (overrides.typeHash)
+        record.typeHash = *overrides.typeHash;
+    if (overrides.softwareFlag)
+        record.softwareFlag = *overrides.softwareFlag;
+    if (overrides.texturePage)
+        record.texturePage = *overrides.texturePage;
+}
+
+} // namespace
+
+bool addEntry(ArchivePlan& plan, std::size_t list, const EntryRecord& record, const EntryContent& content,
+              const EntryOverrides& overrides)
 {
     std::vector<EntryRecord>& entries = plan.records.lists.at(list).entries;
     std::vector<EntryContent>& contents = plan.contents.at(list);
     for (std::size_t j = 0; j < entries.size(); ++j) {
         if (entries[j].nameHash == record.nameHash) {
-            entries[j] = record;
+            EntryRecord& kept = entries[j];
+            kept.size = record.size;
+            kept.dataOffset = 0; // laid out when written
+            apply(kept, overrides);
             contents[j] = content;
             return true;
         }
     }
-    entries.push_back(record);
+    EntryRecord made = record;
+    apply(made, overrides);
+    entries.push_back(made);
     contents.push_back(content);
     return false;
+}
+
+std::vector<std::size_t> listsHolding(const ArchiveRecords& records, std::uint32_t nameHash)
+{
+    std::vector<std::size_t> holding;
+    for (std::size_t i = 0; i < records.lists.size(); ++i)
+        for (const EntryRecord& entry : records.lists[i].entries)
+            if (entry.nameHash == nameHash) {
+                holding.push_back(i);
+                break;
+            }
+    return holding;
+}
+
+int nameCollision(const std::vector<Entry>& entries, const std::string& name)
+{
+    const std::uint32_t hash = fileNameHash(name);
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        const Entry& entry = entries[row];
+        // A name counts as the entry's own when the game's hash of it is the entry's hash; names
+        // made up for unnamed entries ($HASH, a content tag's) do not hash to it.
+        if (entry.nameHash == hash && fileNameHash(entry.name) == hash &&
+            lowerAscii(entry.name) != lowerAscii(name))
+            return static_cast<int>(row);
+    }
+    return -1;
 }
 
 void deleteRows(ArchivePlan& plan, const std::set<std::size_t>& rows)

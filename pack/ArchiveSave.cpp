@@ -3,9 +3,13 @@
 #include "archive/ArchiveVerifier.h"
 #include "files/SaveFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallowmere {
 namespace {
@@ -27,15 +31,23 @@ std::string unchanged(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0 ? "; " + path + " is unchanged" : "; nothing was written";
 }
 
-// Copies the file at `path` to `path`.bak through a temporary.
-std::string keepBackup(const std::string& path)
+void splitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    const std::size_t slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Copies the file at `from` to the new file `backup` through a temporary that never replaces
+// anything: for file systems where the backup cannot be a second name of the old file.
+int copyBackup(const std::string& from, const std::string& backup)
 {
     std::string error;
-    const std::shared_ptr<FileSource> source = FileSource::open(path, &error);
+    const std::shared_ptr<FileSource> source = FileSource::open(from, &error);
     if (!source)
-        return "Couldn't read " + path + " to keep it as a backup: " + error;
-    const std::string backup = path + ".bak";
+        return errno ? errno : EIO;
     SaveFile file(backup, NonRegularTarget::Refuse);
+    file.setReplace(SaveFile::Replace::Never);
     int failure = file.open();
     std::vector<char> buffer(256 * 1024);
     std::uint64_t copied = 0;
@@ -43,30 +55,116 @@ std::string keepBackup(const std::string& path)
         std::size_t got = 0;
         try {
             got = source->readAt(copied, buffer.data(), buffer.size());
-        } catch (const std::exception& readFailure) {
-            return "Couldn't read " + path + " to keep it as a backup: " + readFailure.what();
+        } catch (const std::exception&) {
+            return EIO;
         }
         if (got == 0)
-            break;
+            return EIO;
         failure = file.write(buffer.data(), got);
         copied += got;
     }
-    if (!failure)
-        failure = file.commit();
-    if (failure)
-        return "Couldn't write the backup " + backup + ": " + SaveFile::describe(failure);
-    return {};
+    return failure ? failure : file.commit();
+}
+
+// Keeps the file at `target` as the next numbered backup of `path`: a second name of the same
+// file (the rename that follows gives `path` a new file, so the old one stays as it is), or a
+// copy where the file system cannot give one. Returns 0 and the backup's name, or an error.
+int keepBackup(const std::string& path, const std::string& target, std::string& made)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string backup = nextBackupName(path);
+        int error = ::link(target.c_str(), backup.c_str()) == 0 ? 0 : errno;
+        if (error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP)
+            error = copyBackup(target, backup);
+        if (error == 0) {
+            made = backup;
+            return 0;
+        }
+        if (error != EEXIST) // another program took this number meanwhile: take the next
+            return error;
+    }
+    return EEXIST;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
 
+std::string nextBackupName(const std::string& path)
+{
+    std::string folder, name;
+    splitPath(path, folder, name);
+    unsigned long highest = 0;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        const std::string prefix = name + ".~";
+        while (const dirent* item = ::readdir(dir)) {
+            const std::string other = item->d_name;
+            if (other.size() <= prefix.size() + 1 || other.compare(0, prefix.size(), prefix) != 0 ||
+                other.back() != '~')
+                continue;
+            const std::string digits = other.substr(prefix.size(), other.size() - prefix.size() - 1);
+            if (digits.empty() || digits.size() > 9 ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            highest = std::max(highest, std::stoul(digits));
+        }
+        ::closedir(dir);
+    }
+    return path + ".~" + std::to_string(highest + 1) + "~";
+}
+
 SaveResult saveArchive(const std::string& path, const ArchivePlan& plan, const SaveOptions& options)
 {
     SaveResult result;
+    const auto step = [&](SaveStep done) {
+        if (options.step)
+            options.step(done);
+    };
     if (const std::string problem = layoutProblem(plan.records); !problem.empty()) {
         result.error = "The archive cannot be written: " + problem + unchanged(path);
         return result;
     }
+
+    ArchiveLock ownLock;
+    const ArchiveLock* lock = options.lock;
+    if (!lock) {
+        std::string why;
+        ownLock = ArchiveLock::acquire(path, options.lockWait, &why, options.waiting);
+        if (!ownLock.ok()) {
+            result.error = "Couldn't write " + path + ": " + why + unchanged(path);
+            return result;
+        }
+        lock = &ownLock;
+    }
+
+    struct stat existing
+    {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        if (!options.replaceWriteProtected && isWriteProtected(path)) {
+            result.error = path + " is write-protected, so it was not replaced" + unchanged(path);
+            result.writeProtected = true;
+            return result;
+        }
+        // Writing over a file the archive is made from would destroy it before it was read.
+        std::vector<std::string> inputs = options.inputs;
+        for (const std::vector<EntryContent>& list : plan.contents)
+            for (const EntryContent& content : list)
+                if (!content.path.empty())
+                    inputs.push_back(content.path);
+        for (const std::string& input : inputs) {
+            struct stat info
+            {};
+            if (::stat(input.c_str(), &info) == 0 && sameFile(info, existing)) {
+                result.error = "Couldn't write " + path + ": it is " + input +
+                               ", one of the files the archive is made from" + unchanged(path);
+                return result;
+            }
+        }
+    }
+
     ArchivePlan canonical;
     canonical.records = canonicalLayout(plan.records);
     canonical.contents = plan.contents;
@@ -86,6 +184,7 @@ SaveResult saveArchive(const std::string& path, const ArchivePlan& plan, const S
         result.error = written.error + unchanged(path);
         return result;
     }
+    step(SaveStep::Written);
 
     // Read the temporary back before it takes the archive's name.
     std::string error;
@@ -112,22 +211,36 @@ SaveResult saveArchive(const std::string& path, const ArchivePlan& plan, const S
         return result;
     }
     result.size = readBack->size();
+    step(SaveStep::ReadBack);
 
-    if (options.backup) {
+    // Right before the rename, with the new archive safe on the disk: the archive must still be
+    // the file that was read, and its backup is made.
+    std::string refusal;
+    file.setBeforeRename([&]() -> int {
+        std::string what;
+        if (lock->unchanged(path, &what) != 0) {
+            refusal = path + " changed while the new archive was written (" + what +
+                      "), so the new archive was not saved; run the command again";
+            return ESTALE;
+        }
         struct stat info
         {};
-        if (::stat(path.c_str(), &info) == 0) {
-            if (std::string why = keepBackup(path); !why.empty()) {
-                file.discard();
-                result.error = why + unchanged(path);
-                return result;
+        if (options.backup && ::stat(file.targetPath().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (const int failure = keepBackup(path, file.targetPath(), result.backup)) {
+                refusal = "Couldn't keep the backup of " + path + ": " + std::strerror(failure);
+                return failure;
             }
+            step(SaveStep::BackupKept);
         }
-    }
+        return 0;
+    });
     if (const int failure = file.commit()) {
-        result.error = "Couldn't write " + path + ": " + SaveFile::describe(failure) + unchanged(path);
+        result.error =
+            (refusal.empty() ? "Couldn't write " + path + ": " + SaveFile::describe(failure) : refusal) +
+            unchanged(path);
         return result;
     }
+    step(SaveStep::Renamed);
     return result;
 }
 

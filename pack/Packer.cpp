@@ -37,10 +37,38 @@ bool readWhole(const std::string& path, std::string& text, std::string& error)
     return true;
 }
 
+// Why a data file's path, relative to the folder packed, would read a file outside it, or empty.
+// Links are looked for on the way: a folder or file that is a link may name anything.
+std::string leavesFolder(const std::string& folder, const std::string& relative, bool followLinks)
+{
+    if (relative.empty() || relative[0] == '/')
+        return "an absolute path, outside the folder packed";
+    std::string walked = folder;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        const std::string part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return "\"..\" leads outside the folder packed";
+        walked += "/" + part;
+        struct stat info
+        {};
+        if (!followLinks && ::lstat(walked.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            return walked + " is a symbolic link (--follow-links packs what it names)";
+    }
+    return {};
+}
+
 class Collector
 {
 public:
-    explicit Collector(std::string folder) : m_folder(std::move(folder)) {}
+    Collector(std::string folder, bool followLinks) : m_folder(std::move(folder)), m_followLinks(followLinks)
+    {}
 
     // Looks at a data file and returns its content; notes what is wrong with it.
     EntryContent content(const std::string& relative, const std::string& origin, std::uint32_t& size)
@@ -49,7 +77,9 @@ public:
         content.path = !relative.empty() && relative[0] == '/' ? relative : m_folder + "/" + relative;
         struct stat info
         {};
-        if (::stat(content.path.c_str(), &info) != 0) {
+        if (const std::string outside = leavesFolder(m_folder, relative, m_followLinks); !outside.empty()) {
+            m_missing.push_back(content.path + " (" + outside + "; " + origin + ")");
+        } else if (::stat(content.path.c_str(), &info) != 0) {
             m_missing.push_back(content.path + " (" + std::strerror(errno) + "; " + origin + ")");
         } else if (!S_ISREG(info.st_mode)) {
             m_missing.push_back(content.path + " (not a regular file; " + origin + ")");
@@ -77,11 +107,54 @@ public:
 
 private:
     std::string m_folder;
+    bool m_followLinks;
     std::vector<std::string> m_missing;
 };
 
-void planFromManifest(const std::string& folder, const Manifest& manifest, bool wdg4, PackPlan& pack)
+// Whether the type catalogue knows a type hash; true without a catalogue.
+bool knownType(std::uint32_t hash, const PackOptions& options)
 {
+    if (!options.catalogues)
+        return true;
+    const TypeCatalogue& types = options.catalogues->types;
+    for (int row = 0; row < types.rowCount(); ++row)
+        if (!types.cell(row, 0).empty() && typeNameHash(types.cell(row, 0)) == hash)
+            return true;
+    return false;
+}
+
+// A type name typed by the user that the catalogue does not know is likely a typing error: the
+// game would find no loader for the entry.
+void judgeTypeName(const std::string& typeName, std::uint32_t hash, const std::string& origin,
+                   const PackOptions& options, PackPlan& pack, std::vector<std::string>& unknown)
+{
+    if (typeName.empty() || typeNameHash(typeName) != hash || knownType(hash, options))
+        return;
+    const std::string text = origin + ": the type \"" + latin1ToUtf8(typeName) +
+                             "\" is not in the type catalogue; it is packed under its hash";
+    if (options.strict)
+        unknown.push_back(text);
+    else
+        pack.notes.push_back(text);
+}
+
+void finishTypes(PackPlan& pack, const std::vector<std::string>& unknown)
+{
+    if (unknown.empty() || !pack.error.empty())
+        return;
+    pack.error = std::to_string(unknown.size()) + " type name" + (unknown.size() == 1 ? " is" : "s are") +
+                 " unknown (--strict), so nothing was written:";
+    for (std::size_t i = 0; i < unknown.size() && i < kMissingListed; ++i)
+        pack.error += "\n  " + unknown[i];
+    if (unknown.size() > kMissingListed)
+        pack.error += "\n  and " + std::to_string(unknown.size() - kMissingListed) + " more";
+}
+
+void planFromManifest(const std::string& folder, const Manifest& manifest, const PackOptions& options,
+                      PackPlan& pack)
+{
+    const bool wdg4 = options.wdg4;
+    std::vector<std::string> unknown;
     ArchiveRecords& records = pack.plan.records;
     records.version = wdg4 ? 4 : manifest.version;
     if (records.version == 5) {
@@ -92,13 +165,16 @@ void planFromManifest(const std::string& folder, const Manifest& manifest, bool 
         pack.notes.push_back(
             "--wdg4: the internal ID, name and required archives of the manifest are left out");
     }
-    Collector collector(folder);
+    Collector collector(folder, options.followLinks);
     for (const ManifestList& list : manifest.lists) {
         ResourceListRecord record;
         record.nameHash = list.nameHash;
         std::vector<EntryContent> contents;
         for (const ManifestEntry& entry : list.entries) {
             EntryRecord made = entry.record;
+            judgeTypeName(entry.typeName, made.typeHash,
+                          std::string(kManifestFileName) + " line " + std::to_string(entry.line), options,
+                          pack, unknown);
             if (entry.passThrough) {
                 made.dataOffset = made.size = 0xFFFFFFFFu;
                 contents.emplace_back();
@@ -114,10 +190,13 @@ void planFromManifest(const std::string& folder, const Manifest& manifest, bool 
         pack.plan.contents.push_back(std::move(contents));
     }
     pack.error = collector.error();
+    finishTypes(pack, unknown);
 }
 
-void planFromLists(const std::string& folder, bool wdg4, PackPlan& pack)
+void planFromLists(const std::string& folder, const PackOptions& options, PackPlan& pack)
 {
+    const bool wdg4 = options.wdg4;
+    std::vector<std::string> unknown;
     std::vector<std::string> lists;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
@@ -160,10 +239,11 @@ void planFromLists(const std::string& folder, bool wdg4, PackPlan& pack)
         }
         records.internalName = nameFieldOf(latin1);
     }
-    Collector collector(folder);
+    Collector collector(folder, options.followLinks);
     for (const std::string& listFile : lists) {
         std::string text;
         std::string error;
+        pack.inputs.push_back(folder + "/" + listFile);
         if (!readWhole(folder + "/" + listFile, text, error)) {
             pack.error = "Couldn't read " + folder + "/" + listFile + ": " + error;
             return;
@@ -181,6 +261,8 @@ void planFromLists(const std::string& folder, bool wdg4, PackPlan& pack)
             EntryRecord made;
             made.typeHash = typeNameHash(file.type);
             made.nameHash = fileNameHash(file.name);
+            judgeTypeName(file.type, made.typeHash, listFile + " line " + std::to_string(file.line), options,
+                          pack, unknown);
             std::string path;
             for (const char c : file.directory)
                 path.push_back(c == '\\' ? '/' : c);
@@ -195,11 +277,19 @@ void planFromLists(const std::string& folder, bool wdg4, PackPlan& pack)
         pack.plan.contents.push_back(std::move(contents));
     }
     pack.error = collector.error();
+    finishTypes(pack, unknown);
 }
 
 } // namespace
 
 PackPlan planFromFolder(const std::string& folder, bool wdg4)
+{
+    PackOptions options;
+    options.wdg4 = wdg4;
+    return planFromFolder(folder, options);
+}
+
+PackPlan planFromFolder(const std::string& folder, const PackOptions& options)
 {
     PackPlan pack;
     struct stat info
@@ -211,6 +301,7 @@ PackPlan planFromFolder(const std::string& folder, bool wdg4)
     const std::string manifestPath = folder + "/" + kManifestFileName;
     if (::stat(manifestPath.c_str(), &info) == 0) {
         pack.fromManifest = true;
+        pack.inputs.push_back(manifestPath);
         std::string text;
         std::string error;
         if (!readWhole(manifestPath, text, error)) {
@@ -223,10 +314,10 @@ PackPlan planFromFolder(const std::string& folder, bool wdg4)
                          parsed.error;
             return pack;
         }
-        planFromManifest(folder, parsed.manifest, wdg4, pack);
+        planFromManifest(folder, parsed.manifest, options, pack);
         return pack;
     }
-    planFromLists(folder, wdg4, pack);
+    planFromLists(folder, options, pack);
     return pack;
 }
 

@@ -239,7 +239,7 @@ TEST_F(CliWrite, addReplacesByHashAndRefusesACollidingName)
     EXPECT_EQ(records.lists[0].entries[0].size, 8u);
     EXPECT_EQ(records.lists[1].nameHash, fileNameHash("second.wrf"));
     EXPECT_EQ(records.lists[1].entries.at(0).typeHash, typeNameHash("TEXT"));
-    EXPECT_EQ(readArchiveRecords(MemorySource(readFile(archive + ".bak"))).lists.size(), 1u);
+    EXPECT_EQ(readArchiveRecords(MemorySource(readFile(archive + ".~1~"))).lists.size(), 1u);
     expect(0, {"verify", archive});
 
     const CliResult twoAtOnce = expect(1, {"add", "--catalogues", catalogues.path(), "--type", "TEXT",

@@ -4,7 +4,9 @@
 // is left behind.
 
 #include "archive/ArchiveRecords.h"
+#include "files/TemporaryCleanup.h"
 #include "pack/ArchiveSave.h"
+#include "pack/Packer.h"
 #include "tests/cli/support/CliRunner.h"
 #include "tests/support/ArchiveWriter.h"
 
@@ -14,13 +16,17 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace tallowmere;
 using namespace tallowmere::testing;
@@ -196,6 +202,176 @@ TEST(WriteFaultTest, aSignalDuringALargePackLeavesTheArchiveAsItWas)
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(readFile(archive), "the old archive");
         EXPECT_FALSE(leftoverTemporaries(dir.file("out")));
+    }
+}
+
+// The plan of an archive held in memory, to be saved over `path`.
+ArchivePlan planOfBytes(const std::string& bytes)
+{
+    const auto source = std::make_shared<MemorySource>(bytes);
+    return ArchivePlan::fromArchive(readArchiveRecords(*source), source);
+}
+
+std::string smallArchive(const std::string& data)
+{
+    return ArchiveWriter()
+        .wdg5(1, "small")
+        .list(5, {EntrySpec{0x0E778391u, 6, data, 0, 0, false, 0}})
+        .build();
+}
+
+// A signal at each step of a save with a backup: whatever the step, no temporary is left; the
+// archive is the old one until the rename and the new one after; a backup, once made, is whole.
+TEST(WriteFaultTest, aSignalAtEachStepOfASaveLeavesNoTemporary)
+{
+    const std::string old = smallArchive("the old data");
+    const std::string fresh = smallArchive("the new data, longer");
+    const SaveStep steps[] = {SaveStep::Written, SaveStep::ReadBack, SaveStep::BackupKept, SaveStep::Renamed};
+    for (const SaveStep step : steps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        const TempDir dir;
+        const std::string path = dir.write("a.wdg", old);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            const TemporaryCleanupOnSignals cleanup;
+            SaveOptions options;
+            options.backup = true;
+            options.step = [step](SaveStep reached) {
+                if (reached == step)
+                    ::raise(SIGTERM);
+            };
+            (void)saveArchive(path, planOfBytes(fresh), options);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_FALSE(leftoverTemporaries(dir.path()));
+        EXPECT_EQ(readFile(path), step == SaveStep::Renamed ? fresh : old);
+        const bool backedUp = step == SaveStep::BackupKept || step == SaveStep::Renamed;
+        EXPECT_EQ(fs::exists(path + ".~1~"), backedUp);
+        if (backedUp) {
+            EXPECT_EQ(readFile(path + ".~1~"), old);
+        }
+    }
+}
+
+// Another program that writes the archive without taking its lock, while the new one is being
+// written: the save is refused and the other program's archive kept.
+TEST(WriteFaultTest, anArchiveChangedDuringTheSaveIsNotReplaced)
+{
+    const std::string old = smallArchive("the old data");
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+        const char* message;
+    } cases[] = {
+        {"written in place", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; },
+         "another program changed it meanwhile"},
+        {"replaced",
+         [](const std::string& path) {
+             std::ofstream(path + ".other") << "another archive";
+             fs::rename(path + ".other", path);
+         },
+         "another program replaced it meanwhile"},
+        {"deleted", [](const std::string& path) { fs::remove(path); }, "it was deleted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        const std::string path = dir.write("a.wdg", old);
+        std::string error;
+        const ArchiveLock lock = ArchiveLock::acquire(path, ArchiveLock::Wait::No, &error);
+        ASSERT_TRUE(lock.ok()) << error;
+        SaveOptions options;
+        options.lock = &lock;
+        options.backup = true;
+        options.step = [&](SaveStep reached) {
+            if (reached == SaveStep::ReadBack)
+                c.change(path);
+        };
+        std::string changed;
+        const SaveResult result = saveArchive(path, planOfBytes(smallArchive("new")), options);
+        EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("run the command again"), std::string::npos) << result.error;
+        EXPECT_FALSE(leftoverTemporaries(dir.path()));
+        EXPECT_FALSE(fs::exists(path + ".~1~"));
+        EXPECT_NE(fs::exists(path) ? readFile(path) : std::string(), old);
+    }
+}
+
+// A data file that another program changes while it is packed: an error that names it, and the
+// archive that was there stays.
+TEST(WriteFaultTest, aDataFileThatChangesWhileItIsPackedIsAnError)
+{
+    const struct
+    {
+        const char* name;
+        bool duringRead; // else between planning and writing
+        std::function<void(const std::string& file)> change;
+        const char* message;
+    } cases[] = {
+        {"grown before it is read", false,
+         [](const std::string& file) { std::ofstream(file, std::ios::app) << "+"; },
+         "changed while the archive was made: it holds 401 bytes, not the 400"},
+        {"cut short before it is read", false, [](const std::string& file) { fs::resize_file(file, 10); },
+         "it holds 10 bytes, not the 400"},
+        {"grown while it is read", true,
+         [](const std::string& file) { std::ofstream(file, std::ios::app) << "+"; },
+         "changed while it was read into the archive"},
+        {"rewritten while it is read, same size", true,
+         [](const std::string& file) { std::ofstream(file, std::ios::in | std::ios::out) << "X"; },
+         "changed while it was read into the archive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        const std::string source = packFolder(dir, 400);
+        const std::string data = dir.file("src/data.bin");
+        // An old time, so that any write gives the file a new one.
+        const timespec old[2] = {{1000000, 0}, {1000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), old, 0), 0);
+        const std::string archive = dir.write("old.wdg", "the old archive");
+        const PackPlan pack = planFromFolder(source, false);
+        ASSERT_TRUE(pack.ok()) << pack.error;
+        SaveOptions options;
+        if (!c.duringRead) {
+            c.change(data);
+        } else {
+            // The change comes while the data is copied: when its bytes reach the archive.
+            const std::string bytes = readFile(data);
+            class ChangingSink final : public ArchiveSink
+            {
+            public:
+                ChangingSink(ArchiveSink& file, std::function<void()> change, std::string bytes)
+                    : m_file(file), m_change(std::move(change)), m_bytes(std::move(bytes))
+                {}
+                int write(const char* data, std::size_t length) override
+                {
+                    if (m_change && std::string(data, length) == m_bytes)
+                        std::exchange(m_change, nullptr)();
+                    return m_file.write(data, length);
+                }
+
+            private:
+                ArchiveSink& m_file;
+                std::function<void()> m_change;
+                std::string m_bytes;
+            };
+            options.wrapSink = [&c, &data, bytes](ArchiveSink& file) {
+                return std::make_unique<ChangingSink>(
+                    file, [&c, &data] { c.change(data); }, bytes);
+            };
+        }
+        const SaveResult result = saveArchive(archive, pack.plan, options);
+        EXPECT_NE(result.error.find(data), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+        EXPECT_EQ(readFile(archive), "the old archive");
+        EXPECT_FALSE(leftoverTemporaries(dir.path()));
     }
 }
 

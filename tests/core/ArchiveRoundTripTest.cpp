@@ -9,6 +9,7 @@
 #include "archive/ArchiveVerifier.h"
 #include "archive/ArchiveWriter.h"
 #include "pack/ArchiveEdits.h"
+#include "pack/ArchiveLock.h"
 #include "pack/ArchiveSave.h"
 #include "tests/support/ArchiveModel.h"
 #include "tests/support/ArchiveWriter.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tallowmere;
 using namespace tallowmere::testing;
@@ -118,11 +121,11 @@ std::vector<Shape> shapes()
          ArchiveWriter().wdg5(1, "z").list(1, {entryOf(2, ""), entryOf(3, "after"), entryOf(4, "")}).build()},
         {"duplicate name hashes",
          ArchiveWriter().wdg5(1, "d").list(1, {entryOf(2, "first"), entryOf(2, "second")}).build()},
-        {"more entries than the window's table holds",
+        {"as many entries as the entry table holds",
          [] {
              ArchiveWriter writer;
              writer.wdg4().list(1);
-             for (std::uint32_t i = 0; i < 6000; ++i)
+             for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(Entries::kCapacity); ++i)
                  writer.entry(0x100 + i, std::string(1, static_cast<char>(i)));
              return writer.build();
          }()},
@@ -175,10 +178,6 @@ TEST(ArchiveRoundTripTest, theLoaderKeepsEveryRecord)
         SCOPED_TRACE(shape.name);
         const auto source = std::make_shared<MemorySource>(shape.archive);
         const LoadOutcome outcome = loadArchive(source, "x.wdg", Catalogues(), {});
-        if (readArchiveRecords(*source).entryCount() > static_cast<std::size_t>(Entries::kCapacity)) {
-            EXPECT_EQ(outcome.status, LoadStatus::Failed);
-            continue;
-        }
         ASSERT_EQ(outcome.status, LoadStatus::Loaded) << outcome.error;
         EXPECT_TRUE(outcome.archive->records == readArchiveRecords(*source));
         EXPECT_EQ(outcome.archive->records.entryCount(),
@@ -296,26 +295,35 @@ TEST(ArchiveRoundTripTest, whatTheFormatCannotHoldIsRefusedBeforeWriting)
 }
 
 // The differential test: random edits applied by the commands' own functions and saved through
-// the real save, against the same edits applied to the model.
+// the real save, against the same edits applied to the model. Around them, what a real session
+// meets: numbered backups, a second process that wants the archive while it is held, another
+// program that rewrites it meanwhile, and a data file that grows before it is read.
 TEST(ArchiveRoundTripTest, randomEditSequencesMatchTheModel)
 {
     std::mt19937 random(16);
     const TempDir dir;
     for (int run = 0; run < 25; ++run) {
         ArchiveModel model = randomModel(random, 3, 4);
-        const std::string path = dir.write("edited.wdg", model.build());
+        const std::string path = dir.file("edited-" + std::to_string(run) + ".wdg");
+        dir.write(fs::path(path).filename().string(), model.build());
+        int backups = 0;
         for (int step = 0; step < 8; ++step) {
             SCOPED_TRACE("run " + std::to_string(run) + " step " + std::to_string(step));
             std::string error;
+            const ArchiveLock lock = ArchiveLock::acquire(path, ArchiveLock::Wait::No, &error);
+            ASSERT_TRUE(lock.ok() && lock.holdsFile()) << error;
             const auto source = FileSource::open(path, &error);
             ASSERT_TRUE(source) << error;
+            const std::string before = readFile(path);
             ArchivePlan plan = ArchivePlan::fromArchive(readArchiveRecords(*source), source);
-            const int kind = static_cast<int>(random() % 4);
+            const int kind = static_cast<int>(random() % 6);
+            std::string grows; // a data file that changes before it is read
+            ArchiveModel edited = model;
             if (kind == 0 && !model.lists.empty()) { // add or replace
                 const std::size_t list = random() % model.lists.size();
                 EntrySpec entry = randomEntry(random);
                 entry.passThrough = false;
-                std::vector<EntrySpec>& entries = model.lists[list].entries;
+                std::vector<EntrySpec>& entries = edited.lists[list].entries;
                 if (!entries.empty() && random() % 2)
                     entry.nameHash = entries[random() % entries.size()].nameHash; // a replacement
                 EntryRecord record;
@@ -329,22 +337,26 @@ TEST(ArchiveRoundTripTest, randomEditSequencesMatchTheModel)
                 EntryContent content;
                 content.path = dir.write("new-" + std::to_string(step), entry.data);
                 const bool replaced = addEntry(plan, list, record, content);
+                // A replaced entry keeps every field but its data.
                 bool modelReplaced = false;
                 for (EntrySpec& existing : entries)
                     if (!modelReplaced && existing.nameHash == entry.nameHash) {
-                        existing = entry;
+                        existing.data = entry.data;
+                        existing.passThrough = false;
                         modelReplaced = true;
                     }
                 if (!modelReplaced)
                     entries.push_back(entry);
                 EXPECT_EQ(replaced, modelReplaced);
+                if (random() % 4 == 0)
+                    grows = content.path;
             } else if (kind == 1 && model.entryCount() > 0) { // delete some rows
                 std::set<std::size_t> rows;
                 for (int i = static_cast<int>(random() % 3); i >= 0; --i)
                     rows.insert(random() % model.entryCount());
                 deleteRows(plan, rows);
                 std::size_t row = 0;
-                for (ListSpec& list : model.lists) {
+                for (ListSpec& list : edited.lists) {
                     std::vector<EntrySpec> kept;
                     for (EntrySpec& entry : list.entries)
                         if (!rows.count(row++))
@@ -352,20 +364,63 @@ TEST(ArchiveRoundTripTest, randomEditSequencesMatchTheModel)
                     list.entries = kept;
                 }
             } else if (kind == 2 && model.wdg5) { // set the header
-                model.internalId = static_cast<std::uint32_t>(random());
-                model.internalName = "set-" + std::to_string(step);
-                model.required = {{static_cast<std::uint32_t>(random()), "req"}};
-                plan.records.internalId = model.internalId;
-                plan.records.internalName = nameFieldOf(model.internalName);
-                plan.records.required = {{nameFieldOf("req"), model.required[0].first}};
+                edited.internalId = static_cast<std::uint32_t>(random());
+                edited.internalName = "set-" + std::to_string(step);
+                edited.required = {{static_cast<std::uint32_t>(random()), "req"}};
+                plan.records.internalId = edited.internalId;
+                plan.records.internalName = nameFieldOf(edited.internalName);
+                plan.records.required = {{nameFieldOf("req"), edited.required[0].first}};
+            } else if (kind == 3) { // a second process wants the archive while it is held
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    std::string refused;
+                    ::_exit(ArchiveLock::acquire(path, ArchiveLock::Wait::No, &refused).ok() ? 1 : 0);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "the second process got the lock";
             } // otherwise: save unchanged
-            const SaveResult saved = saveArchive(path, plan);
-            ASSERT_TRUE(saved.ok()) << saved.error;
+
+            // Now and then another program rewrites the archive without asking for the lock.
+            const bool foreign = kind == 4;
+            ArchiveModel other = randomModel(random, 2, 3);
+            SaveOptions options;
+            options.lock = &lock;
+            options.backup = random() % 2 == 0;
+            options.step = [&](SaveStep reached) {
+                if (foreign && reached == SaveStep::ReadBack) {
+                    dir.write(fs::path(path).filename().string() + ".other", other.build());
+                    fs::rename(path + ".other", path);
+                }
+            };
+            if (!grows.empty())
+                dir.write(fs::path(grows).filename().string(), readFile(grows) + "grown");
+            const SaveResult saved = saveArchive(path, plan, options);
+            if (foreign) {
+                EXPECT_NE(saved.error.find("replaced it meanwhile"), std::string::npos) << saved.error;
+                model = other;
+            } else if (!grows.empty()) {
+                EXPECT_NE(saved.error.find(grows), std::string::npos) << saved.error;
+                EXPECT_EQ(readFile(path), before);
+            } else {
+                ASSERT_TRUE(saved.ok()) << saved.error;
+                model = edited;
+                if (options.backup) {
+                    ++backups;
+                    EXPECT_EQ(saved.backup, path + ".~" + std::to_string(backups) + "~");
+                    EXPECT_EQ(readFile(saved.backup), before);
+                } else {
+                    EXPECT_EQ(saved.backup, "");
+                }
+            }
             ASSERT_EQ(readFile(path), model.build());
             EXPECT_TRUE(verifyArchive(*FileSource::open(path, &error)).ok());
         }
     }
-    // Nothing but the archive and the added files is left in the folder: no temporaries.
+    // Nothing but the archives, their backups and the added files is left in the folder: no
+    // temporaries.
     for (const auto& item : fs::directory_iterator(dir.path()))
         EXPECT_NE(item.path().filename().string().rfind(".tallowmere-", 0), 0u) << item.path();
 }

@@ -1,7 +1,8 @@
 // Feeds damaged archives to verify, to the writer and to unpack and pack. Whatever the reader
 // accepts is written again in the canonical layout, which must read back as meant, verify clean
 // and be rewritten byte for byte; an edit (delete, add, set) of it must verify clean too; an
-// unpacked folder must pack back into the same bytes.
+// unpacked folder must pack back into the same bytes. Around the save: a second writer is
+// locked out, a backup keeps the old archive whole, and a data file that grows is an error.
 
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveRecords.h"
@@ -9,11 +10,13 @@
 #include "archive/ArchiveWriter.h"
 #include "files/TemporaryCleanup.h"
 #include "pack/ArchiveEdits.h"
+#include "pack/ArchiveLock.h"
 #include "pack/ArchiveSave.h"
 #include "pack/Packer.h"
 #include "pack/Unpacker.h"
 #include "tests/fuzz/SeedCorpus.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +68,21 @@ ArchivePlan planOf(const std::string& bytes)
 void writeFile(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::string error;
+    const auto file = FileSource::open(path, &error);
+    std::string bytes(file ? file->size() : 0, '\0');
+    if (file && file->readAt(0, bytes.data(), bytes.size()) != bytes.size())
+        bytes.clear();
+    return bytes;
+}
+
+bool sameBytes(const std::string& path, const std::string& bytes)
+{
+    return contentsOf(path) == bytes;
 }
 
 } // namespace
@@ -121,6 +139,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string bytes(back ? back->size() : 0, '\0');
     if (!back || back->readAt(0, bytes.data(), bytes.size()) != bytes.size() || bytes != canonical)
         __builtin_trap();
+
+    // A second writer while the archive is held is refused; a save with a backup keeps the old
+    // archive whole beside the new one.
+    {
+        std::string why;
+        const ArchiveLock held = ArchiveLock::acquire(again.string(), ArchiveLock::Wait::No, &why);
+        if (!held.ok() || ArchiveLock::acquire(again.string(), ArchiveLock::Wait::No, &why).ok())
+            __builtin_trap();
+        SaveOptions options;
+        options.lock = &held;
+        options.backup = true;
+        const SaveResult saved = saveArchive(again.string(), plan, options);
+        if (saved.ok() != !written(plan).empty())
+            __builtin_trap();
+        if (saved.ok() && (saved.backup.empty() || !sameBytes(saved.backup, canonical)))
+            __builtin_trap();
+        if (!saved.backup.empty())
+            fs::remove(saved.backup);
+    }
+    // A data file that grows before it is read is an error, and the archive stays as it was.
+    for (const std::vector<EntryContent>& list : packed.plan.contents) {
+        const auto grown =
+            std::find_if(list.begin(), list.end(), [](const EntryContent& c) { return !c.path.empty(); });
+        if (grown == list.end())
+            continue;
+        const std::string before = contentsOf(again.string());
+        std::ofstream(grown->path, std::ios::binary | std::ios::app) << "grown";
+        if (saveArchive(again.string(), packed.plan).ok() || contentsOf(again.string()) != before)
+            __builtin_trap();
+        break;
+    }
     // Nothing escapes the folder, and no temporary outlives the run.
     for (const auto& item : fs::directory_iterator(fuzzSandbox()))
         if (item.path() != archive && item.path() != folder && item.path() != again)
