@@ -49,46 +49,45 @@ public:
 
     void readResourceLists(std::int32_t table)
     {
-        m_records.readLists(table, m_archive.records);
-        const std::vector<ResourceListRecord>& lists = m_archive.records.lists;
         NamingCounters counters;
         int shown = -1;
-        m_archive.entries.reserveMore(static_cast<int>(m_archive.records.entryCount()));
-        for (std::size_t i = 0; i < lists.size(); ++i) {
-            const ResourceListRecord& list = lists[i];
-            const std::string listName = resourceListName(list.nameHash, m_catalogues);
-            const std::size_t entries = list.entries.size();
-            m_archive.header.resourceLists.push_back(listName + " (" + std::to_string(entries) + ")");
-            const std::int64_t dataArea = static_cast<std::int64_t>(list.dataArea());
-            for (std::size_t j = 0; j < entries; ++j) {
-                const EntryRecord& record = list.entries[j];
-                Entry entry;
-                entry.mapFile = true;
-                entry.nameHash = record.nameHash;
-                entry.typeHash = record.typeHash;
-                entry.type = wdg::kMiscDataType;
-                entry.size = record.size;
-                entry.passThrough = record.passThrough();
-                entry.dataOffset = std::int64_t{record.dataOffset} + dataArea;
-                entry.softwareFlag = record.softwareFlag;
-                entry.texturePage = record.texturePage;
-                entry.resourceList = listName;
-                nameEntry(entry, record.typeHash, m_data, counters, m_catalogues);
-                m_archive.entries.append(std::move(entry));
+        std::string listName;
+        std::int64_t dataArea = 0;
+        RecordCallbacks callbacks;
+        callbacks.list = [&](const ListHeading& list) {
+            listName = resourceListName(list.nameHash, m_catalogues);
+            m_archive.header.resourceLists.push_back(listName + " (" + std::to_string(list.entries) + ")");
+            dataArea = std::int64_t{list.directoryOffset} +
+                       wdg::kEntryRecordSize * static_cast<std::int64_t>(list.entries);
+        };
+        callbacks.entry = [&](const ListHeading& list, std::size_t index, const EntryRecord& record) {
+            Entry entry;
+            entry.mapFile = true;
+            entry.nameHash = record.nameHash;
+            entry.typeHash = record.typeHash;
+            entry.type = wdg::kMiscDataType;
+            entry.size = record.size;
+            entry.passThrough = record.passThrough();
+            entry.dataOffset = std::int64_t{record.dataOffset} + dataArea;
+            entry.softwareFlag = record.softwareFlag;
+            entry.texturePage = record.texturePage;
+            entry.resourceList = listName;
+            nameEntry(entry, record.typeHash, m_data, counters, m_catalogues);
+            m_archive.entries.append(std::move(entry));
 
-                if (m_callbacks.progress) {
-                    const double p = (static_cast<double>(i) / static_cast<double>(lists.size()) +
-                                      static_cast<double>(j) / static_cast<double>(entries) /
-                                          static_cast<double>(lists.size())) *
-                                     100;
-                    const int percent = p > 100 ? 100 : static_cast<int>(std::nearbyint(p));
-                    if (percent != shown) {
-                        shown = percent;
-                        m_callbacks.progress(percent);
-                    }
+            if (m_callbacks.progress) {
+                const double p = (static_cast<double>(list.index) / static_cast<double>(list.lists) +
+                                  static_cast<double>(index) / static_cast<double>(list.entries) /
+                                      static_cast<double>(list.lists)) *
+                                 100;
+                const int percent = p > 100 ? 100 : static_cast<int>(std::nearbyint(p));
+                if (percent != shown) {
+                    shown = percent;
+                    m_callbacks.progress(percent);
                 }
             }
-        }
+        };
+        m_records.readLists(table, m_archive.records, callbacks);
     }
 
 private:

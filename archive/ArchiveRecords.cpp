@@ -142,7 +142,7 @@ std::int32_t RecordReader::readHeader(int version, ArchiveRecords& records, Head
                                               wdg::kRequiredRecordSize * std::int64_t{required}));
 }
 
-void RecordReader::readLists(std::int32_t table, ArchiveRecords& records)
+void RecordReader::readLists(std::int32_t table, ArchiveRecords& records, const RecordCallbacks& callbacks)
 {
     const std::int32_t lists = toInt32(m_reader.ReadNumber(wdg::kResourceCountOffset, 4));
     std::size_t read = 0;
@@ -154,6 +154,14 @@ void RecordReader::readLists(std::int32_t table, ArchiveRecords& records)
         const std::int32_t entries = toInt32(m_reader.ReadNumber(w + wdg::kResourceEntryCountField, 4));
         const std::int32_t directory = toInt32(m_reader.ReadNumber(w + wdg::kResourceDirectoryField, 4));
         list.directoryOffset = static_cast<std::uint32_t>(directory);
+        ListHeading heading;
+        heading.index = static_cast<std::size_t>(i);
+        heading.lists = static_cast<std::size_t>(lists);
+        heading.nameHash = list.nameHash;
+        heading.directoryOffset = list.directoryOffset;
+        heading.entries = static_cast<std::size_t>(entries);
+        if (callbacks.list)
+            callbacks.list(heading);
         list.entries.reserve(static_cast<std::size_t>(std::min<std::int64_t>(
             entries, std::int64_t{wdg::kEntryCapacity} - static_cast<std::int64_t>(read))));
         for (std::int32_t j = 0; j < entries; ++j) {
@@ -172,6 +180,8 @@ void RecordReader::readLists(std::int32_t table, ArchiveRecords& records)
             entry.unread = {looseByte(r + wdg::kEntryUnreadField), looseByte(r + wdg::kEntryUnreadField + 1)};
             list.entries.push_back(entry);
             ++read;
+            if (callbacks.entry)
+                callbacks.entry(heading, static_cast<std::size_t>(j), entry);
         }
         records.lists.push_back(std::move(list));
     }

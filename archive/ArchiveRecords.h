@@ -87,6 +87,25 @@ struct HeaderTexts
     std::vector<std::string> required; // one per required archive, its name only
 };
 
+// A resource list's own fields, as the record reader meets them, before its entries.
+struct ListHeading
+{
+    std::size_t index = 0; // in the table
+    std::size_t lists = 0; // in the table, all told
+    std::uint32_t nameHash = 0;
+    std::uint32_t directoryOffset = 0;
+    std::size_t entries = 0;
+};
+
+// What a reader of the records is told as it goes: each list before its entries, then each
+// entry once read. The loader names its rows here, so a load that fails halfway has shown how
+// far it came.
+struct RecordCallbacks
+{
+    std::function<void(const ListHeading& list)> list;
+    std::function<void(const ListHeading& list, std::size_t entry, const EntryRecord& record)> entry;
+};
+
 // The one reading of an archive's records, with the rules the window's loader has always had;
 // the loader, the writers' read-back and verify all read through it, so they agree on which files
 // are archives. Every count and offset is a 32-bit signed number (larger is "Overflow"); every
@@ -105,7 +124,7 @@ public:
     std::int32_t readHeader(int version, ArchiveRecords& records, HeaderTexts& texts,
                             const std::function<void()>& named = {});
     // Reads the resource-list table at `table` and every directory into `records`.
-    void readLists(std::int32_t table, ArchiveRecords& records);
+    void readLists(std::int32_t table, ArchiveRecords& records, const RecordCallbacks& callbacks = {});
 
 private:
     std::uint8_t looseByte(std::int64_t offset);
