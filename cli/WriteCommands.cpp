@@ -277,13 +277,13 @@ static bool byteOption(const Invocation& call, const char* option, std::optional
     return true;
 }
 
-// A type hash as the catalogue names it, else as $HASH.
+// A type hash as the catalogue names it, else as its hash text.
 static std::string typeLabel(std::uint32_t hash, const Catalogues& catalogues)
 {
     for (int row = 0; row < catalogues.types.rowCount(); ++row)
         if (!catalogues.types.cell(row, 0).empty() && typeNameHash(catalogues.types.cell(row, 0)) == hash)
             return latin1ToUtf8(catalogues.types.cell(row, 0));
-    return "$" + hashText(hash);
+    return hashText(hash);
 }
 
 // The names of the lists at these indices, for messages.
@@ -475,7 +475,7 @@ int addCommand(const Invocation& call)
             // The replaced entry's own type, kept.
             for (const EntryRecord& entry : records.lists[list].entries)
                 if (entry.nameHash == record.nameHash)
-                    type = typeLabel(entry.typeHash, editing.catalogues);
+                    type = typeLabel(entry.typeHash, editing.catalogues) + ", kept";
         }
         call.out << (replaced ? "Replaced " : "Added ") << printable(given) << " (hash "
                  << hashText(record.nameHash) << ", type " << printable(type) << ", " << record.size

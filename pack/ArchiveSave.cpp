@@ -144,7 +144,7 @@ SaveResult saveArchive(const std::string& path, const ArchivePlan& plan, const S
     {};
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         if (!options.replaceWriteProtected && isWriteProtected(path)) {
-            result.error = path + " is write-protected, so it was not replaced" + unchanged(path);
+            result.error = path + " is write-protected, so it was left as it is";
             result.writeProtected = true;
             return result;
         }

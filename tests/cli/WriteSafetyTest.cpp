@@ -319,7 +319,7 @@ TEST_F(WriteSafety, aWriteProtectedArchiveIsReplacedOnlyWhenForced)
     for (const auto& command : commands) {
         SCOPED_TRACE(command[0]);
         const CliResult result = expect(1, command);
-        EXPECT_TRUE(contains(result.err, "is write-protected, so it was not replaced")) << result.err;
+        EXPECT_TRUE(contains(result.err, "is write-protected, so it was left as it is")) << result.err;
         EXPECT_TRUE(contains(result.err, "--force")) << result.err;
         EXPECT_EQ(readFile(archive), before);
     }
