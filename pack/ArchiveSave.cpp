@@ -14,14 +14,33 @@
 namespace tallowmere {
 namespace {
 
+// Gathers the writer's many small pieces (a record table, one small file after another) into
+// large writes; flush() writes what is left.
 class SaveFileSink final : public ArchiveSink
 {
 public:
-    explicit SaveFileSink(SaveFile& file) : m_file(file) {}
-    int write(const char* data, std::size_t length) override { return m_file.write(data, length); }
+    explicit SaveFileSink(SaveFile& file) : m_file(file) { m_buffer.reserve(kBuffer); }
+    int write(const char* data, std::size_t length) override
+    {
+        if (m_buffer.size() + length > kBuffer)
+            if (const int error = flush())
+                return error;
+        if (length >= kBuffer)
+            return m_file.write(data, length);
+        m_buffer.insert(m_buffer.end(), data, data + length);
+        return 0;
+    }
+    int flush()
+    {
+        const int error = m_buffer.empty() ? 0 : m_file.write(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+        return error;
+    }
 
 private:
+    static constexpr std::size_t kBuffer = 1024 * 1024;
     SaveFile& m_file;
+    std::vector<char> m_buffer;
 };
 
 std::string unchanged(const std::string& path)
@@ -178,7 +197,10 @@ SaveResult saveArchive(const std::string& path, const ArchivePlan& plan, const S
     }
     SaveFileSink fileSink(file);
     std::unique_ptr<ArchiveSink> wrapped = options.wrapSink ? options.wrapSink(fileSink) : nullptr;
-    const WriteResult written = writeArchive(canonical, wrapped ? *wrapped : fileSink, options.callbacks);
+    WriteResult written = writeArchive(canonical, wrapped ? *wrapped : fileSink, options.callbacks);
+    if (written.ok())
+        if (const int error = fileSink.flush())
+            written.error = "Couldn't write the archive: " + std::string(std::strerror(error));
     if (!written.ok()) {
         file.discard();
         result.error = written.error + unchanged(path);

@@ -168,7 +168,8 @@ public:
         return value;
     }
     // A hash and/or a quoted text: [HASH] ["TEXT"]; the hash of the text when no hash is given.
-    std::uint32_t hashAndText(const char* what, std::string& text, std::uint32_t (*hash)(std::string_view))
+    std::uint32_t hashAndText(const char* what, std::string& text, std::uint32_t (*hash)(std::string_view),
+                              bool* hashedText = nullptr)
     {
         std::optional<std::uint32_t> given;
         if (nextIsWord() && isHash(peek()))
@@ -178,6 +179,8 @@ public:
         if (!given && text.empty())
             throw LineError{std::string("expected ") + what +
                             ": a hash in hex digits, a quoted name, or both"};
+        if (hashedText)
+            *hashedText = !given;
         return given ? *given : hash(text);
     }
     void end()
@@ -326,7 +329,8 @@ ManifestParse parseManifest(const std::string& text)
                 while (!p.atEnd()) {
                     const std::string key = p.word("type, name, flag, page, extra, file or passthru");
                     if (key == "type") {
-                        entry.record.typeHash = p.hashAndText("the type", entry.typeName, typeNameHash);
+                        entry.record.typeHash =
+                            p.hashAndText("the type", entry.typeName, typeNameHash, &entry.typeTyped);
                         typeSeen = true;
                     } else if (key == "name") {
                         entry.record.nameHash = p.hashAndText("the name", entry.name, fileNameHash);

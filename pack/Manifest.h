@@ -37,9 +37,10 @@ struct ManifestEntry
 {
     EntryRecord record; // hashes, flag, page, unread bytes; offset and size are the packer's
     bool passThrough = false;
-    std::string typeName; // label or hashed text; may be empty
-    std::string name;     // label or hashed text; may be empty
-    std::string file;     // data file, relative to the manifest's folder; empty for pass-through
+    std::string typeName;   // label or hashed text; may be empty
+    bool typeTyped = false; // the type was given as a text alone, and hashed
+    std::string name;       // label or hashed text; may be empty
+    std::string file;       // data file, relative to the manifest's folder; empty for pass-through
     int line = 0;
 };
 

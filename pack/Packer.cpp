@@ -1,6 +1,7 @@
 #include "pack/Packer.h"
 
 #include "archive/Latin1Text.h"
+#include "archive/WdgFormat.h"
 #include "catalogue/ResourceList.h"
 #include "gamehash/GameHash.h"
 #include "pack/Manifest.h"
@@ -111,10 +112,11 @@ private:
     std::vector<std::string> m_missing;
 };
 
-// Whether the type catalogue knows a type hash; true without a catalogue.
+// Whether the type catalogue knows a type hash; true without a catalogue. The type the program
+// gives entries of no known type is always known.
 bool knownType(std::uint32_t hash, const PackOptions& options)
 {
-    if (!options.catalogues)
+    if (!options.catalogues || hash == typeNameHash(wdg::kMiscDataType))
         return true;
     const TypeCatalogue& types = options.catalogues->types;
     for (int row = 0; row < types.rowCount(); ++row)
@@ -172,7 +174,7 @@ void planFromManifest(const std::string& folder, const Manifest& manifest, const
         std::vector<EntryContent> contents;
         for (const ManifestEntry& entry : list.entries) {
             EntryRecord made = entry.record;
-            judgeTypeName(entry.typeName, made.typeHash,
+            judgeTypeName(entry.typeTyped ? entry.typeName : std::string(), made.typeHash,
                           std::string(kManifestFileName) + " line " + std::to_string(entry.line), options,
                           pack, unknown);
             if (entry.passThrough) {

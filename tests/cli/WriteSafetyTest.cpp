@@ -408,6 +408,21 @@ TEST_F(WriteSafety, anUnknownTypeNameIsNotedOrRefused)
     EXPECT_TRUE(contains(strict.err, "SBODDY")) << strict.err;
     EXPECT_FALSE(fs::exists(dir.file("strict.wdg")));
 
+    // In a manifest a type hash is the user's own choice, whatever its label; a type name alone
+    // is judged.
+    dir.write("man/archive.manifest", "tallowmere-manifest 1\nversion 4\nlist 1\n"
+                                      "entry type 12345 \"ANYLABEL\" name 2 file \"a\"\n"
+                                      "entry type \"SBODDY\" name 3 file \"a\"\n");
+    dir.write("man/a", "a");
+    const CliResult manifest = expect(0, {"pack", dir.file("man"), dir.file("man.wdg")});
+    EXPECT_TRUE(
+        contains(manifest.err, "archive.manifest line 5: the type \"SBODDY\" is not in the type catalogue"))
+        << manifest.err;
+    EXPECT_FALSE(contains(manifest.err, "ANYLABEL")) << manifest.err;
+    // Unpacked and packed again, the demo archive gives no note: its types are hashes.
+    expect(0, {"unpack", dir.write("demo.wdg", demoArchive()), dir.file("demo")});
+    EXPECT_EQ(expect(0, {"pack", dir.file("demo"), dir.file("demo2.wdg")}).err, "");
+
     const std::string archive = dir.file("mod.wdg");
     const CliResult typed = expect(0, {"add", "--type", "SBODDY", archive, dir.write("x.json", "{}")});
     EXPECT_TRUE(contains(typed.err, "the type 'SBODDY' is not in the type catalogue")) << typed.err;
