@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -43,6 +44,12 @@ QuickFilter::QuickFilter(QToolBar* toolbar) : QWidget(toolbar), m_toolbar(toolba
     row->addWidget(m_count);
     row->addWidget(m_field, 1);
 
+    // Not a child of this widget, which hides when the field has no room.
+    m_marker = new QToolButton(m_toolbar);
+    m_marker->setObjectName(QStringLiteral("btnFilterMarker"));
+    m_marker->setAutoRaise(true);
+    m_marker->hide();
+
     m_focus = new QAction(QStringLiteral("&Filter"), this);
     m_focus->setObjectName(QStringLiteral("viewQuickFilter"));
     m_focus->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
@@ -55,6 +62,7 @@ QuickFilter::QuickFilter(QToolBar* toolbar) : QWidget(toolbar), m_toolbar(toolba
         m_field->selectAll();
     });
 
+    connect(m_marker, &QToolButton::clicked, m_focus, &QAction::trigger);
     connect(m_field, &QLineEdit::textChanged, this, &QuickFilter::changed);
     // The toolbar lays its buttons out by itself; the filter follows its size and its buttons.
     m_toolbar->installEventFilter(this);
@@ -84,6 +92,9 @@ void QuickFilter::showCounts(int shown, int listed)
         m_count->setText(counts);
         // Also where a narrow window leaves no room for the count.
         m_field->setToolTip(kToolTip + QStringLiteral("\n") + counts + QStringLiteral(" lines shown"));
+        m_marker->setText(QStringLiteral("%1/%2").arg(shown).arg(listed));
+        m_marker->setToolTip(QStringLiteral("Filtered by \"%1\": %2 lines shown. Ctrl+I shows the filter.")
+                                 .arg(m_field->text(), counts));
     } else {
         m_field->setToolTip(kToolTip);
     }
@@ -123,6 +134,7 @@ void QuickFilter::place()
     if (fieldWidth < kSmallestFieldWidth) {
         if (!m_summoned) {
             hide();
+            placeMarker(m_counting, room + kGap);
             return;
         }
         // Focused without room: over the last buttons, at the toolbar's right end.
@@ -134,6 +146,33 @@ void QuickFilter::place()
     setGeometry(m_toolbar->width() - kRightMargin - width, (m_toolbar->height() - height) / 2, width, height);
     show();
     raise();
+    placeMarker(false, 0);
+}
+
+void QuickFilter::placeMarker(bool active, int room)
+{
+    // The toolbar's own button for the buttons it has no room for.
+    auto* overflow = m_toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    const bool overflowing = overflow && overflow->isVisibleTo(m_toolbar);
+    const int width = m_marker->sizeHint().width();
+    const bool marker = active && (room >= width || !overflowing);
+    const bool marked = active && !marker;
+    if (marker) {
+        const int height = std::min(m_marker->sizeHint().height(), m_toolbar->height());
+        m_marker->setGeometry(m_toolbar->width() - width, (m_toolbar->height() - height) / 2, width, height);
+        m_marker->show();
+        m_marker->raise();
+    } else {
+        m_marker->hide();
+    }
+    if (!overflow)
+        return;
+    if (overflow->property("filterMarked").toBool() != marked) {
+        overflow->setProperty("filterMarked", marked);
+        overflow->setStyleSheet(marked ? QStringLiteral("QToolButton { background: palette(highlight); }")
+                                       : QString());
+    }
+    overflow->setToolTip(marked ? m_marker->toolTip() : QString());
 }
 
 } // namespace tallowmere
