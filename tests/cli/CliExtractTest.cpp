@@ -103,11 +103,44 @@ TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
         EXPECT_TRUE(tree(dest).empty()) << "nothing written before the rows are checked";
     }
 
-    // A listed pass-through row asked for by number has nothing to write: that is said.
+    // A listed pass-through row asked for by number has nothing to write: it is left out as the
+    // run without rows leaves it out, with a note under -v, and the rest is written.
+    fs::remove_all(dest);
+    fs::create_directory(dest);
+    const CliResult all = runCli({"extract", "--passthru", "--duplicates", "--dirs", demo, dest});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find(" of 26 files written"), std::string::npos) << all.out;
+    const std::set<std::string> everything = tree(dest);
+    struct Run
+    {
+        std::vector<std::string> options;
+        std::string err;
+    };
+    const Run runs[] = {
+        {{}, ""},
+        {{"-v"},
+         "tallowmere-cli: note: row 9 is a pass-through entry: it has no data in the archive and is "
+         "not written.\n"},
+    };
+    for (const Run& run : runs) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        std::vector<std::string> args = {"extract", "--passthru", "--duplicates", "--dirs", "--rows", "0-26"};
+        args.insert(args.end(), run.options.begin(), run.options.end());
+        args.push_back(demo);
+        args.push_back(dest);
+        r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, run.err + all.err);
+        EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), all.out) << "the same summary";
+        EXPECT_EQ(tree(dest), everything);
+    }
+    fs::remove_all(dest);
+    fs::create_directory(dest);
     r = runCli({"extract", "--passthru", "--rows", "9", demo, dest});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tallowmere-cli: Row 9 is a pass-through entry: it has no data in the archive.\n");
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 of 0 files written to " + dest + "\n");
+    EXPECT_TRUE(tree(dest).empty());
 }
 
 TEST_F(CliExtract, DestinationAndOptionChecks)
