@@ -100,8 +100,9 @@ QString replacedInRunText(const ExtractReport& report, const std::map<std::strin
     for (std::size_t i = 0; i < report.replacedInRun.size() && i < kShown; ++i) {
         const std::string& written = report.replacedInRun[i];
         const auto count = writes.find(written);
+        const int times = count == writes.end() ? 2 : count->second;
         text += QStringLiteral("\r") + path(written) +
-                QStringLiteral(" (%1 times)").arg(count == writes.end() ? 2 : count->second);
+                (times == 2 ? QStringLiteral(" (twice)") : QStringLiteral(" (%1 times)").arg(times));
     }
     if (report.replacedInRun.size() > kShown)
         text += QStringLiteral("\r... and %1 more.").arg(report.replacedInRun.size() - kShown);

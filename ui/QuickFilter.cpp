@@ -1,15 +1,20 @@
 #include "ui/QuickFilter.h"
 
 #include <QAction>
+#include <QColor>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tallowmere {
 namespace {
@@ -22,6 +27,20 @@ constexpr int kRightMargin = 4;
 
 const QString kToolTip = QStringLiteral(
     "Shows only the lines whose file, type or directory holds this text (Ctrl+I). Esc clears it.");
+
+// A small funnel, the usual sign of a filter.
+QIcon funnelIcon(const QColor& colour)
+{
+    QPixmap picture(10, 10);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const QPointF funnel[] = {{0, 0}, {10, 0}, {6, 5}, {6, 10}, {4, 9}, {4, 5}};
+    painter.drawPolygon(funnel, static_cast<int>(std::size(funnel)));
+    return QIcon(picture);
+}
 
 } // namespace
 
@@ -48,6 +67,8 @@ QuickFilter::QuickFilter(QToolBar* toolbar) : QWidget(toolbar), m_toolbar(toolba
     m_marker = new QToolButton(m_toolbar);
     m_marker->setObjectName(QStringLiteral("btnFilterMarker"));
     m_marker->setAutoRaise(true);
+    m_marker->setIconSize(QSize(10, 10));
+    m_marker->setIcon(funnelIcon(palette().color(QPalette::Highlight)));
     m_marker->hide();
 
     m_focus = new QAction(QStringLiteral("&Filter"), this);
@@ -134,7 +155,7 @@ void QuickFilter::place()
     if (fieldWidth < kSmallestFieldWidth) {
         if (!m_summoned) {
             hide();
-            placeMarker(m_counting, room + kGap);
+            placeMarker(m_counting, room + kGap + kRightMargin);
             return;
         }
         // Focused without room: over the last buttons, at the toolbar's right end.
@@ -154,12 +175,22 @@ void QuickFilter::placeMarker(bool active, int room)
     // The toolbar's own button for the buttons it has no room for.
     auto* overflow = m_toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
     const bool overflowing = overflow && overflow->isVisibleTo(m_toolbar);
-    const int width = m_marker->sizeHint().width();
-    const bool marker = active && (room >= width || !overflowing);
+    // The marker ends where the overflow button begins, or at the toolbar's end.
+    const int end = overflowing ? overflow->x() : m_toolbar->width();
+    room -= m_toolbar->width() - end;
+    // The funnel with the counts where they fit, else the funnel alone, squeezed into the room
+    // left of the toolbar's end.
+    m_marker->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const int full = m_marker->sizeHint().width();
+    constexpr int bare = 8; // the narrowest funnel that still reads as one
+    const bool marker = active && (room >= bare || !overflowing);
     const bool marked = active && !marker;
     if (marker) {
+        const bool counts = room >= full;
+        m_marker->setToolButtonStyle(counts ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        const int width = counts ? full : std::max(bare, std::min(room, m_marker->sizeHint().width()));
         const int height = std::min(m_marker->sizeHint().height(), m_toolbar->height());
-        m_marker->setGeometry(m_toolbar->width() - width, (m_toolbar->height() - height) / 2, width, height);
+        m_marker->setGeometry(end - width, (m_toolbar->height() - height) / 2, width, height);
         m_marker->show();
         m_marker->raise();
     } else {

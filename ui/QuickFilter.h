@@ -48,8 +48,8 @@ protected:
 
 private:
     void place();
-    // The marker of a filter whose field is hidden: shown in `room` pixels at the toolbar's right
-    // end, or on the overflow button; `active` false takes it away.
+    // The marker of a filter whose field is hidden: shown in the `room` pixels right of the last
+    // button, or on the overflow button; `active` false takes it away.
     void placeMarker(bool active, int room);
 
     QToolBar* m_toolbar;

@@ -316,6 +316,18 @@ TEST_F(QuickFilterTest, AHiddenFilterThatHoldsATextIsMarked)
             EXPECT_EQ(marker->text(), QStringLiteral("2/24"));
             EXPECT_EQ(marker->toolTip(), tip);
             EXPECT_LE(marker->geometry().right(), toolbar->width() - 1);
+            // It covers no button, the overflow button neither.
+            for (QAction* action : toolbar->actions()) {
+                QWidget* button = toolbar->widgetForAction(action);
+                if (button && button->isVisible()) {
+                    EXPECT_FALSE(marker->geometry().intersects(button->geometry()))
+                        << button->objectName().toStdString();
+                }
+            }
+            auto* overflow = toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            if (overflow && overflow->isVisible()) {
+                EXPECT_FALSE(marker->geometry().intersects(overflow->geometry()));
+            }
         }
     }
 

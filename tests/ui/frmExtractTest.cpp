@@ -670,7 +670,8 @@ TEST(ExtractQuestions, TheWindowNamesTheFilesARunWroteMoreThanOnce)
         .entry(0x61, "one")
         .entry(0x61, "two")
         .entry(0x62, "b")
-        .entry(0x61, "three");
+        .entry(0x61, "three")
+        .entry(0x62, "b again");
     tallowmere::Catalogues catalogues;
     catalogues.names.addLine("61,a.txt,MISCDATA,");
     catalogues.names.addLine("62,b.txt,MISCDATA,");
@@ -679,7 +680,7 @@ TEST(ExtractQuestions, TheWindowNamesTheFilesARunWroteMoreThanOnce)
     ASSERT_EQ(outcome.status, tallowmere::LoadStatus::Loaded);
     const QString location = QString::fromStdString(dir.file("out"));
     const std::vector<tallowmere::ExtractItem> lines = {
-        {"item0", false}, {"item1", false}, {"item2", false}, {"item3", false}};
+        {"item0", false}, {"item1", false}, {"item2", false}, {"item3", false}, {"item4", false}};
 
     struct Case
     {
@@ -695,14 +696,15 @@ TEST(ExtractQuestions, TheWindowNamesTheFilesARunWroteMoreThanOnce)
         prompter.answerMessage(Prompter::Answer::Ok);
         const auto report = tallowmere::extractFilesFromWindow(prompter, nullptr, *outcome.archive, lines,
                                                                location, true, c.createdirs, {});
-        EXPECT_EQ(report.written, 4u);
+        EXPECT_EQ(report.written, 5u);
         EXPECT_EQ(report.filesInPlace(), 2u);
         ASSERT_EQ(prompter.prompts().size(), 1u);
         const auto& box = prompter.prompts()[0];
         EXPECT_EQ(box.text,
                   QStringLiteral("These files were written more than once in this run; each time the "
                                  "later file replaced the earlier one, so only the last is there:\r\r") +
-                      location + QStringLiteral("/a.txt (3 times)\r\r2 of 4 files are in place.") + c.hint);
+                      location + QStringLiteral("/a.txt (3 times)\r") + location +
+                      QStringLiteral("/b.txt (twice)\r\r2 of 5 files are in place.") + c.hint);
         EXPECT_EQ(box.title, QStringLiteral("Tallowmere"));
         EXPECT_EQ(box.buttons, Prompter::Buttons::Ok);
         EXPECT_EQ(box.icon, Prompter::Icon::Information);
