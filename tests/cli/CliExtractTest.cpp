@@ -275,3 +275,44 @@ TEST_F(CliExtract, ProblemsAreWordedForTheCommandLine)
     EXPECT_EQ(readFile(guarded), "old");
     EXPECT_EQ(readFile(dest + "/Game.map"), "map");
 }
+
+// One path written three times: the summary counts the one file on disk, the message says how
+// often, and its hint names only what would keep them all under the options given.
+TEST_F(CliExtract, APathWrittenThreeTimesIsCountedOnce)
+{
+    // weapons.json, which the catalogue puts in "stats", three times in one list.
+    const std::string archive = dir.write("three.wdg", ArchiveWriter()
+                                                           .wdg5(1, "three")
+                                                           .list(0x123456)
+                                                           .entry(0x69B937E, "first")
+                                                           .entry(0x69B937E, "second")
+                                                           .entry(0x69B937E, "third")
+                                                           .build());
+    const struct
+    {
+        std::vector<std::string> options;
+        std::string path;
+        std::string hint;
+    } cases[] = {
+        {{}, "weapons.json", "--dirs or --overwrite rename keeps all 3"},
+        {{"--dirs"}, "stats/weapons.json", "--overwrite rename keeps all 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        std::vector<std::string> args = {"extract", "--duplicates"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(archive);
+        args.push_back(dest);
+        const CliResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err,
+                  "tallowmere-cli: " + dest + "/" + c.path +
+                      ": replaced a file of the same name written earlier in this run (written 3 times; " +
+                      c.hint + ")\n");
+        EXPECT_EQ(r.out, "1 of 3 files written to " + dest + " (2 replaced within this run)\n");
+        EXPECT_EQ(tree(dest), std::set<std::string>{c.path});
+        EXPECT_EQ(readFile(dest + "/" + c.path), "third");
+    }
+}
