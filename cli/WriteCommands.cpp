@@ -18,6 +18,7 @@
 #include "pack/Packer.h"
 #include "pack/Unpacker.h"
 #include "references/ContentIndex.h"
+#include "settings/DataFolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -303,14 +304,25 @@ int unpackCommand(const Invocation& call)
 
 int packCommand(const Invocation& call)
 {
-    const std::optional<Catalogues> catalogues = commandCatalogues(call);
-    if (!catalogues)
-        return kFailure;
+    // The type catalogue judges type names typed in the lists. Pack needs no names: the usual
+    // catalogues are read quietly, and without a type catalogue nothing is judged; a folder the
+    // user names with --catalogues must hold them, as for every command.
+    std::optional<Catalogues> catalogues;
+    if (call.values.count("--catalogues")) {
+        catalogues = commandCatalogues(call);
+        if (!catalogues)
+            return kFailure;
+    } else {
+        catalogues.emplace();
+        (void)loadCatalogues(cataloguePaths({call.env.programDir, call.env.userDir}, std::nullopt),
+                             *catalogues);
+    }
     PackOptions options;
     options.wdg4 = call.has("--wdg4");
     options.followLinks = call.has("--follow-links");
     options.strict = call.has("--strict");
-    options.catalogues = &*catalogues;
+    if (catalogues->types.rowCount() > 0)
+        options.catalogues = &*catalogues;
     const PackPlan pack = planFromFolder(call.positionals[0], options);
     if (!pack.ok())
         return failure(call, call.positionals[0], oneLine(pack.error));
