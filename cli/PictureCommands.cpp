@@ -3,13 +3,11 @@
 #include "cli/CliSupport.h"
 
 #ifdef TALLOWMERE_CLI_PICTURES
-#include "files/SaveFile.h"
-#include "formats/ObjExport.h"
 #include "formats/PieModel.h"
 #include "imageformats/ImageFormats.h"
 #include "render/EntryPicture.h"
+#include "render/PictureFiles.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -30,39 +28,20 @@ QString localPath(const std::string& path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// Writes `bytes` to `path` through a temporary beside it, renamed into place once complete. An
-// existing path that is not a regular file (a device, a pipe) is written into, never replaced.
-bool writeOutput(const Invocation& call, const std::string& path, const QByteArray& bytes)
+// Pictures and models are written through a temporary renamed into place; an existing OUTPUT that
+// is not a regular file (a device, a pipe) is written into, never replaced, and the archive read
+// is never an output.
+bool report(const Invocation& call, const FilesWritten& written)
 {
-    SaveFile file(path, NonRegularTarget::WriteInto);
-    int error = file.open();
-    if (error == 0)
-        error = file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (error == 0)
-        error = file.commit();
-    if (error != 0) {
-        file.discard();
-        call.err << "Cannot write " << path << ": " << SaveFile::describe(error) << "\n";
-        return false;
-    }
-    return true;
+    if (!written.ok())
+        call.err << written.error << "\n";
+    return written.ok();
 }
 
-bool encodePng(const QImage& image, QByteArray& png)
+bool writePng(const Invocation& call, const LoadedArchive& archive, const std::string& path,
+              const QImage& image)
 {
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    return image.save(&buffer, "PNG");
-}
-
-bool writePng(const Invocation& call, const std::string& path, const QImage& image)
-{
-    QByteArray png;
-    if (!encodePng(image, png)) {
-        call.err << "Cannot encode the picture for " << path << ".\n";
-        return false;
-    }
-    return writeOutput(call, path, png);
+    return report(call, savePicturePng(image, path, NonRegularTarget::WriteInto, {archive.path}));
 }
 
 template <typename Number>
@@ -118,19 +97,6 @@ std::string lowerExtension(const std::string& path)
     return QFileInfo(localPath(path)).suffix().toLower().toStdString();
 }
 
-// OUTPUT with its extension replaced: "truck.obj" -> "truck.mtl".
-std::string sibling(const std::string& path, const char* extension)
-{
-    const std::size_t dot = path.rfind('.');
-    return path.substr(0, dot) + "." + extension;
-}
-
-std::string fileName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 int convertModel(const Invocation& call, const LoadedArchive& archive, int row, const std::string& data)
 {
     const PieReadResult read = readPieModel(data);
@@ -138,22 +104,13 @@ int convertModel(const Invocation& call, const LoadedArchive& archive, int row, 
         call.err << "Row " << row << " is not a model: " << read.error << ".\n";
         return kFailure;
     }
-    const std::string& output = call.positionals[2];
     const TexturePage page = findTexturePage(archive, read.model.texture);
-    std::string materialFile;
-    if (page.image.isNull()) {
-        call.err << missingTextureNote(read.model.texture) << " No material is written.\n";
-    } else {
-        const std::string texturePath = sibling(output, "png");
-        const std::string materialPath = sibling(output, "mtl");
-        if (!writePng(call, texturePath, page.image) ||
-            !writeOutput(call, materialPath, QByteArray::fromStdString(modelMaterial(fileName(texturePath)))))
-            return kFailure;
-        materialFile = fileName(materialPath);
-    }
-    const std::string obj = modelToObj(read.model, materialFile,
-                                       archive.entries[row].name + " (row " + std::to_string(row) + ")");
-    return writeOutput(call, output, QByteArray::fromStdString(obj)) ? kSuccess : kFailure;
+    const FilesWritten written =
+        saveModelObj(read.model, page.image, modelComment(archive.entries[row].name, row),
+                     call.positionals[2], NonRegularTarget::WriteInto, {archive.path});
+    if (!written.note.empty())
+        call.err << missingTextureNote(read.model.texture) << " " << written.note << "\n";
+    return report(call, written) ? kSuccess : kFailure;
 }
 
 } // namespace
@@ -176,7 +133,7 @@ int renderCommand(const Invocation& call)
     }
     if (!picture.note.empty())
         call.err << picture.note << "\n";
-    return writePng(call, call.positionals[2], picture.image) ? kSuccess : kFailure;
+    return writePng(call, *archive, call.positionals[2], picture.image) ? kSuccess : kFailure;
 }
 
 int convertCommand(const Invocation& call)
@@ -209,7 +166,7 @@ int convertCommand(const Invocation& call)
         call.err << "Row " << row << " is not a picture this program reads.\n";
         return kFailure;
     }
-    return writePng(call, call.positionals[2], image) ? kSuccess : kFailure;
+    return writePng(call, *archive, call.positionals[2], image) ? kSuccess : kFailure;
 }
 
 #else
