@@ -950,6 +950,7 @@ void MainForm::previewCurrentEntry()
     PreviewWindow* preview = m_preview.data();
     if (!preview) {
         preview = new PreviewWindow(this);
+        preview->setPrompter(m_prompter);
         connect(preview, &PreviewWindow::stepRequested, this, &MainForm::stepPreview);
         connect(preview, &PreviewWindow::entryRequested, this, &MainForm::goToEntry);
         m_preview = preview;
