@@ -38,6 +38,7 @@ class QuickFilter;
 class frmExtract;
 class PreviewWindow;
 class Prompter;
+class ReferenceCheck;
 class Settings;
 
 // The browser window: toolbar, menus, the "Files" and "WDG" pages behind the tab strip, and the
@@ -153,8 +154,12 @@ private:
     // After a refill: an open viewer whose entry is no longer listed follows the listed line
     // nearest to where it stood in `before`, the rows in their former list order.
     void followPreview(const std::vector<int>& before);
-    // Moves the current line to the entry in `row` (a link the viewer followed).
-    void goToEntry(int row);
+    // Moves the current line to the entry in `row` (a link the viewer followed); false (and a
+    // beep) when no line shows it.
+    bool goToEntry(int row);
+    // "Check references": the window, filled from the archive's texts once they have been read.
+    void viewCheckReferences_Click();
+    void refreshReferenceCheck();
 
     Prompter& m_prompter;
     Settings& m_settings;
@@ -171,6 +176,7 @@ private:
     QPointer<frmExtract> m_extract;
     QPointer<PreviewWindow> m_preview;
     QPointer<EntryLinks> m_links;
+    QPointer<ReferenceCheck> m_referenceCheck;
     FileListSorter* m_sorter = nullptr;
     QuickFilter* m_quickFilter = nullptr;
     FileListCommands* m_listCommands = nullptr;
@@ -219,6 +225,7 @@ private:
     QAction* viewPassthru = nullptr;
     QAction* viewDuplicate = nullptr;
     QAction* viewMap = nullptr;
+    QAction* viewCheckReferences = nullptr;
     QAction* toolsFilesgen = nullptr;
     QAction* toolsReload = nullptr;
     QAction* helpReadme = nullptr;
