@@ -68,7 +68,7 @@ void ReferenceCheck::showMissing(const Entries& entries, const ContentIndex& ind
         auto* line = new QTreeWidgetItem;
         line->setText(kEntryColumn, fromArchive(entries[mention.row].name));
         line->setText(kMissingColumn, fromArchive(mention.name));
-        line->setText(kKeyColumn, fromArchive(hashKey(mention.hash)));
+        line->setText(kKeyColumn, fromArchive(hashText(mention.hash)));
         line->setData(kEntryColumn, Qt::UserRole, mention.row);
         lines.append(line);
     }

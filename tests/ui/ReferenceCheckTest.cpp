@@ -89,9 +89,8 @@ TEST_F(ReferenceCheckTest, ListsWhatRefsMissingPrints)
     EXPECT_EQ(shown(), refsMissing(mod));
     EXPECT_EQ(check()->summary(),
               QStringLiteral("2 files the archive's texts mention are not in the archive."));
-    // The name's hash, as the command line's JSON gives it.
-    EXPECT_EQ(lines()->topLevelItem(0)->text(2).toLower(),
-              QString::fromStdString(hashText(fileNameHash("lost.pie"))).toLower());
+    // The name's hash, as the window shows hashes.
+    EXPECT_EQ(lines()->topLevelItem(0)->text(2), QString::fromStdString(hashText(fileNameHash("lost.pie"))));
     EXPECT_TRUE(prompter.prompts().empty());
 }
 
