@@ -25,22 +25,22 @@ QSize MapCanvas::sizeHint() const
 
 void MapCanvas::setPicture(const QImage& picture)
 {
-    m_pixmap = QPixmap::fromImage(picture);
+    m_picture = picture;
     fit();
 }
 
 void MapCanvas::clear()
 {
-    m_pixmap = QPixmap();
+    m_picture = QImage();
     fit();
 }
 
 double MapCanvas::fitScale() const
 {
-    if (m_pixmap.isNull())
+    if (m_picture.isNull())
         return 1.0;
-    return std::min(static_cast<double>(width()) / m_pixmap.width(),
-                    static_cast<double>(height()) / m_pixmap.height());
+    return std::min(static_cast<double>(width()) / m_picture.width(),
+                    static_cast<double>(height()) / m_picture.height());
 }
 
 // Zooming out stops where the whole picture is in view, or at its own size for a small one.
@@ -71,7 +71,7 @@ QPointF MapCanvas::pictureAt(QPointF at) const
 
 void MapCanvas::zoom(double notches, QPointF at)
 {
-    if (m_pixmap.isNull() || notches == 0)
+    if (m_picture.isNull() || notches == 0)
         return;
     const QPointF held = pictureAt(at);
     m_scale = std::clamp(m_scale * std::pow(kZoomPerNotch, notches), leastScale(), mostScale());
@@ -84,7 +84,7 @@ void MapCanvas::zoom(double notches, QPointF at)
 
 void MapCanvas::clampOffset()
 {
-    if (m_pixmap.isNull()) {
+    if (m_picture.isNull()) {
         m_offset = QPointF();
         return;
     }
@@ -93,13 +93,13 @@ void MapCanvas::clampOffset()
             return (room - shown) / 2;
         return std::clamp(offset, room - shown, 0.0);
     };
-    m_offset.setX(clampSide(m_offset.x(), m_pixmap.width() * m_scale, width()));
-    m_offset.setY(clampSide(m_offset.y(), m_pixmap.height() * m_scale, height()));
+    m_offset.setX(clampSide(m_offset.x(), m_picture.width() * m_scale, width()));
+    m_offset.setY(clampSide(m_offset.y(), m_picture.height() * m_scale, height()));
 }
 
 void MapCanvas::paintEvent(QPaintEvent* event)
 {
-    if (m_pixmap.isNull())
+    if (m_picture.isNull())
         return;
     QPainter painter(this);
     // Smooth when shrinking, so thin features still show; square pixels when enlarging, so
@@ -108,17 +108,17 @@ void MapCanvas::paintEvent(QPaintEvent* event)
     // Only the picture's part under the area to paint is scaled.
     const QRectF area =
         QRectF(event->rect())
-            .intersected(QRectF(m_offset, QSizeF(m_pixmap.width() * m_scale, m_pixmap.height() * m_scale)));
+            .intersected(QRectF(m_offset, QSizeF(m_picture.width() * m_scale, m_picture.height() * m_scale)));
     if (area.isEmpty())
         return;
     const QPointF from = pictureAt(area.topLeft());
     const QPointF to = pictureAt(area.bottomRight());
     // Whole picture pixels, so that the scaled pixels line up with those around them.
     const QRectF source(QPointF(std::floor(from.x()), std::floor(from.y())),
-                        QPointF(std::min<double>(std::ceil(to.x()), m_pixmap.width()),
-                                std::min<double>(std::ceil(to.y()), m_pixmap.height())));
+                        QPointF(std::min<double>(std::ceil(to.x()), m_picture.width()),
+                                std::min<double>(std::ceil(to.y()), m_picture.height())));
     const QRectF target(m_offset + source.topLeft() * m_scale, source.size() * m_scale);
-    painter.drawPixmap(target, m_pixmap, source);
+    painter.drawImage(target, m_picture, source);
 }
 
 void MapCanvas::resizeEvent(QResizeEvent*)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
@@ -58,7 +57,8 @@ private:
     // otherwise with no gap at either edge.
     void clampOffset();
 
-    QPixmap m_pixmap;
+    // Shared with the caller's picture, not copied.
+    QImage m_picture;
     double m_scale = 1.0;
     QPointF m_offset;
     bool m_fitted = true;
