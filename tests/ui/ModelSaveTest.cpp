@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -244,4 +245,22 @@ TEST_F(ModelSave, FilesBesideTheObjAreReplacedOnlyWhenAsked)
     EXPECT_NE(readFile(out.file("truck.mtl")), "my material");
     EXPECT_TRUE(fs::exists(out.file("truck.obj")));
     EXPECT_TRUE(prompter.drained());
+}
+
+// The export writes the model and page the view shows, read when the entry was opened: an
+// archive changed on disk since then changes nothing in it.
+TEST_F(ModelSave, TheExportIsWhatTheViewShowsThoughTheArchiveChanges)
+{
+    const std::string original = out.write("original.wdg", readFile(archivePath));
+    fs::create_directory(out.file("cli"));
+    ASSERT_EQ(runCli({"convert", original, std::to_string(kTruckRow), out.file("cli/truck.obj")}), 0);
+    {
+        // Overwritten in place, as another program saving over it without a temporary would.
+        std::ofstream overwrite(archivePath, std::ios::binary | std::ios::in | std::ios::out);
+        overwrite << std::string(readFile(archivePath).size(), 'x');
+    }
+    save("modelExportObj", out.file("truck.obj"));
+    EXPECT_TRUE(failures().empty());
+    for (const char* name : {"truck.obj", "truck.mtl", "truck.png"})
+        EXPECT_EQ(readFile(out.file(name)), readFile(out.file(std::string("cli/") + name))) << name;
 }
