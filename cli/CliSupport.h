@@ -53,6 +53,13 @@ std::optional<Catalogues> commandCatalogues(const Invocation& call);
 // applied unless --no-content-names is given.
 std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex* contents = nullptr);
 
+// `&contents` for openArchive, or null when --no-content-names turns the names from contents off:
+// then the archive's texts are not read at all.
+inline ContentIndex* contentsIfNamed(const Invocation& call, ContentIndex& contents)
+{
+    return call.has("--no-content-names") ? nullptr : &contents;
+}
+
 // Scans a loaded archive's texts (ContentCommands.cpp); reports a scan cut short on `err`.
 void readContents(const Invocation& call, const TypeCatalogue& types, LoadedArchive& archive,
                   ContentIndex& contents);
