@@ -24,7 +24,7 @@ enum class Said
 constexpr const char* kBinaryExtensions[] = {".pcx", ".png", ".ktx", ".ktx2", ".wav", ".ogg",
                                              ".bjo", ".map", ".gam", ".ttp",  ".jpg"};
 constexpr const char* kTextExtensions[] = {".pie", ".txt", ".json", ".js",  ".slo", ".vlo", ".wrf",
-                                           ".lev", ".tag", ".cfg",  ".ini", ".xml", ".csv"};
+                                           ".lev", ".tag", ".cfg",  ".ini", ".xml", ".csv", ".img"};
 constexpr const char* kBinaryTypes[] = {"TEXPAGE", "WAV", "TERTILES"};
 constexpr const char* kTextTypes[] = {"WRF",        "IMD",      "STR_RES",    "SMSG",        "JAVASCRIPT",
                                       "RESCH",      "SWEAPON",  "SSENSOR",    "SECM",        "SREPAIR",
@@ -67,6 +67,10 @@ Said saidByNameOrType(const Entry& entry)
         return Said::Binary;
     if (endsWithAny(entry.name, kTextExtensions))
         return Said::Text;
+    // Every file of the game has one of the extensions above: a name from the catalogue with
+    // another one is not a text of the game's.
+    if (entry.catalogued)
+        return Said::Binary;
     if (isAny(entry.type, kBinaryTypes))
         return Said::Binary;
     if (isAny(entry.type, kTextTypes))

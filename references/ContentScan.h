@@ -41,9 +41,10 @@ struct ContentScan
 
 // Reads the text entries of `entries` from `source`, in the order their data lies in the file, and
 // collects the file names they mention. An entry whose name or type says it is text (a model, a
-// stat, a script) is read at once; pictures, sounds and compiled data, pass-through entries and
-// entries whose data lies outside the file are not read at all; any other entry is text when its
-// first bytes read as text, as the viewer decides it. The mentions kept cost at most the budget
+// stat, a script) is read at once; pictures, sounds and compiled data, entries the catalogue names
+// with an extension no text of the game has, pass-through entries and entries whose data lies
+// outside the file are not read at all; any other entry is text when its first bytes read as
+// text, as the viewer decides it. The mentions kept cost at most the budget
 // too: each costs its size in memory.
 //
 // `cancelled`, when given, is asked between entries; a cancelled scan returns what it found.

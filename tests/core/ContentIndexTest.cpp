@@ -363,6 +363,7 @@ TEST(ContentScan, ReadsInFileOrderAndTrustsNamesThatSayWhatTheDataIs)
     Catalogues catalogues;
     catalogues.names.addLine(hashKey(hashOf("shot.png")) + ",shot.png,TEXPAGE,texpages");
     catalogues.names.addLine(hashKey(hashOf("body.pie")) + ",body.pie,IMD,components");
+    catalogues.names.addLine(hashKey(hashOf("notes.dat")) + ",notes.dat,MISCDATA,");
     const std::string first = "mentions first.pie " + std::string(1500, ' ');
     const std::string last = "mentions last.pie  " + std::string(1500, ' ');
     std::string bytes = ArchiveWriter()
@@ -371,6 +372,7 @@ TEST(ContentScan, ReadsInFileOrderAndTrustsNamesThatSayWhatTheDataIs)
                             .entry(hashOf("unnamed.txt"), first) // 0: no name: its first bytes decide
                             .entry(hashOf("shot.png"), "text that is never read, a.pie\n")
                             .entry(hashOf("body.pie"), last) // 2: a model, read at once
+                            .entry(hashOf("notes.dat"), "no text of the game's, b.pie\n") // 3: never read
                             .build();
     // Rows 0 and 2 trade places in the file: row 2's data comes first.
     const auto recordOf = [&bytes](const char* name) {
