@@ -97,14 +97,15 @@ QString leftOutNote(std::size_t rowsShown, std::size_t rows, qsizetype columnsSh
 {
     if (rowsShown == rows && columnsShown == columns)
         return {};
-    return QStringLiteral("Showing %1 of %2 rows and %3 of %4 columns: a table holds at most %5 columns "
-                          "and %6 cells.")
+    return QStringLiteral("Showing %1 of %2 rows and %3 of %4 columns: a table holds at most %5 columns, "
+                          "%6 cells and %7 cells that hold something.")
         .arg(rowsShown)
         .arg(rows)
         .arg(columnsShown)
         .arg(columns)
         .arg(kMostStatsColumns)
-        .arg(kMostStatsCells);
+        .arg(kMostStatsCells)
+        .arg(kMostStatsFilledCells);
 }
 
 } // namespace
@@ -158,10 +159,14 @@ StatsTableResult readJsonStats(const QByteArray& bytes)
         }
     }
     const std::size_t fit = rowsThatFit(table.columns.size());
+    std::size_t filled = 0;
     for (auto item = items.begin(); item != items.end() && table.rows.size() < fit; ++item) {
+        const QJsonObject fields = item.value().toObject();
+        filled += 1 + static_cast<std::size_t>(fields.size());
+        if (filled > kMostStatsFilledCells)
+            break;
         std::vector<StatsCell> row;
         row.push_back({0, item.key()});
-        const QJsonObject fields = item.value().toObject();
         for (auto field = fields.begin(); field != fields.end(); ++field) {
             const int column = columnOf.value(field.key());
             if (column > 0)
@@ -190,6 +195,8 @@ StatsTableResult readCsvStats(const QByteArray& bytes)
     int firstLine = 0;
     qsizetype fieldsPerLine = 0;
     std::size_t rowsInFile = 0;
+    std::size_t filled = 0;
+    bool full = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
@@ -216,13 +223,18 @@ StatsTableResult readCsvStats(const QByteArray& bytes)
                                            .arg(fieldsPerLine));
         }
         ++rowsInFile;
-        if (table.rows.size() >= rowsThatFit(table.columns.size()))
-            continue; // read on: every line must still hold as many fields as the first
+        // Past what the table holds, the lines are still read: each must hold as many fields as
+        // the first.
+        if (full || table.rows.size() >= rowsThatFit(table.columns.size()))
+            continue;
         std::vector<StatsCell> row;
         for (qsizetype column = 0; column < fields.size() && column < kMostStatsColumns; ++column)
             if (!fields.at(column).isEmpty())
                 row.push_back({static_cast<int>(column), fields.at(column)});
-        table.rows.push_back(std::move(row));
+        filled += row.size();
+        full = filled > kMostStatsFilledCells;
+        if (!full)
+            table.rows.push_back(std::move(row));
     }
     if (rowsInFile == 0)
         return failure(0, QStringLiteral("no lines"));

@@ -20,6 +20,9 @@ struct StatsCell
 // cells. What lies beyond is left out, and the table's note says so.
 inline constexpr int kMostStatsColumns = 1000;
 inline constexpr std::size_t kMostStatsCells = 2'000'000;
+// And at most this many cells that hold something, each an item the window builds when it shows
+// the table: the game's largest stats hold some tens of thousands.
+inline constexpr std::size_t kMostStatsFilledCells = 250'000;
 
 // A stats file as a table of texts: a header of column names and rows of cells. Only the cells
 // that hold something are stored, in column order; any other cell is empty.

@@ -101,6 +101,7 @@ TEST(StatsTable, ATableOfManyItemsAndFieldsIsCappedWithANote)
         bool note;
     } cases[] = {
         {"shared fields", json(3000, 5, false), 6, 3000, false},
+        {"many fields each", json(3000, 100, false), 101, kMostStatsFilledCells / 101, true},
         {"a field per item", json(8000, 1, true), kMostStatsColumns, kMostStatsCells / kMostStatsColumns,
          true},
         {"just over the columns", json(kMostStatsColumns, 1, true), kMostStatsColumns, kMostStatsColumns,
@@ -116,6 +117,7 @@ TEST(StatsTable, ATableOfManyItemsAndFieldsIsCappedWithANote)
         std::size_t stored = 0;
         for (const std::vector<StatsCell>& row : read.table.rows)
             stored += row.size();
-        EXPECT_LE(stored, 6u * read.table.rows.size()) << "only the cells that hold something";
+        EXPECT_LE(stored, kMostStatsFilledCells);
+        EXPECT_LE(stored, 101u * read.table.rows.size()) << "only the cells that hold something";
     }
 }

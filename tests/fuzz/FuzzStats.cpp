@@ -24,10 +24,15 @@ void check(const QByteArray& bytes)
     if (table.columns.size() > tallowmere::kMostStatsColumns ||
         table.rows.size() * static_cast<std::size_t>(table.columns.size()) > tallowmere::kMostStatsCells)
         __builtin_trap();
-    for (const std::vector<tallowmere::StatsCell>& row : table.rows)
+    std::size_t filled = 0;
+    for (const std::vector<tallowmere::StatsCell>& row : table.rows) {
+        filled += row.size();
         for (const tallowmere::StatsCell& cell : row)
             if (cell.column < 0 || cell.column >= table.columns.size())
                 __builtin_trap();
+    }
+    if (filled > tallowmere::kMostStatsFilledCells)
+        __builtin_trap();
 }
 
 } // namespace
