@@ -60,6 +60,11 @@ inline ContentIndex* contentsIfNamed(const Invocation& call, ContentIndex& conte
     return call.has("--no-content-names") ? nullptr : &contents;
 }
 
+// The bytes of the archive named on the command line: a regular file is read in place; "-"
+// (standard input), a pipe or a device is first copied whole into a private temporary file, as
+// its bytes cannot be read at positions. Reports a failure on `err` and returns null.
+std::shared_ptr<ByteSource> archiveBytes(const Invocation& call, const std::string& path);
+
 // Scans a loaded archive's texts (ContentCommands.cpp); reports a scan cut short on `err`.
 void readContents(const Invocation& call, const TypeCatalogue& types, LoadedArchive& archive,
                   ContentIndex& contents);
