@@ -20,7 +20,7 @@ class Loader
 public:
     Loader(const ByteSource& source, const Catalogues& catalogues, const LoadCallbacks& callbacks,
            LoadOutcome& outcome, LoadedArchive& archive)
-        : m_records(source), m_data(source), m_catalogues(catalogues), m_callbacks(callbacks),
+        : m_records(source), m_data(source, kTagBlockSize), m_catalogues(catalogues), m_callbacks(callbacks),
           m_outcome(outcome), m_archive(archive)
     {}
 

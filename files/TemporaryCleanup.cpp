@@ -1,8 +1,9 @@
 #include "files/TemporaryCleanup.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -10,9 +11,9 @@
 namespace tallowmere {
 namespace {
 
-// The temporaries that exist: each its folder's descriptor (-1 for a free slot) and its name.
-// A save may have more than one at a time (the archive and its backup copy), so there are several
-// slots. They are written while the signals that read them are blocked.
+// The temporaries that exist: each its folder's descriptor (-1 for a free slot) and its name. A
+// save may have more than one at a time (the archive and the copy kept as its backup), so there
+// are several slots. A slot's name is only written while its folder is -1.
 constexpr int kSlots = 8;
 volatile std::sig_atomic_t g_temporaryFolder[kSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
 char g_temporaryName[kSlots][256];
@@ -69,8 +70,12 @@ bool publishTemporary(int folder, const char* name)
     for (int slot = 0; slot < kSlots; ++slot) {
         if (g_temporaryFolder[slot] >= 0 && g_temporaryFolder[slot] != folder)
             continue;
+        // The handler reads a name only while its folder is set: the folder goes last, and the
+        // fences keep the compiler from moving the name's bytes past it.
         g_temporaryFolder[slot] = -1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         std::strncpy(g_temporaryName[slot], name, sizeof(g_temporaryName[slot]) - 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         g_temporaryFolder[slot] = folder;
         return true;
     }
@@ -84,20 +89,27 @@ void withdrawTemporary(int folder)
             g_temporaryFolder[slot] = -1;
 }
 
-EndingSignalsBlocked::EndingSignalsBlocked()
+int createTemporary(int folder, std::string& name, int& error)
 {
-    sigset_t block;
-    sigemptyset(&block);
-    for (const int signal : endingSignals())
-        // Faults are left to arrive: blocking them while one happens would end the program anyway.
-        if (signal != SIGSEGV && signal != SIGBUS && signal != SIGILL && signal != SIGFPE)
-            sigaddset(&block, signal);
-    pthread_sigmask(SIG_BLOCK, &block, &m_previous);
-}
-
-EndingSignalsBlocked::~EndingSignalsBlocked()
-{
-    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = newTemporaryName();
+        if (!publishTemporary(folder, temporary.c_str())) {
+            error = EMFILE;
+            return -1;
+        }
+        const int fd =
+            ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            name = std::move(temporary);
+            return fd;
+        }
+        error = errno;
+        withdrawTemporary(folder);
+        if (error != EEXIST)
+            return -1;
+    }
+    error = EEXIST;
+    return -1;
 }
 
 TemporaryCleanupOnSignals::TemporaryCleanupOnSignals()

@@ -302,7 +302,6 @@ PackPlan planFromFolder(const std::string& folder, const PackOptions& options)
     }
     const std::string manifestPath = folder + "/" + kManifestFileName;
     if (::stat(manifestPath.c_str(), &info) == 0) {
-        pack.fromManifest = true;
         pack.inputs.push_back(manifestPath);
         std::string text;
         std::string error;

@@ -13,7 +13,6 @@ struct PackPlan
     ArchivePlan plan;
     std::string error;              // empty when the plan is complete
     std::vector<std::string> notes; // things the user should know (a shortened internal name, ...)
-    bool fromManifest = false;
     // The files the plan was read from besides the data files (the manifest, the resource lists):
     // the archive written must be none of them.
     std::vector<std::string> inputs;
