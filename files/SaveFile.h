@@ -50,6 +50,8 @@ public:
     // The temporary being written, for reading it back before commit(); empty when the target is
     // written into directly.
     const std::string& temporaryPath() const { return m_temporaryPath; }
+    // The file that commit() replaces: the target, or the file a link at the target names.
+    const std::string& targetPath() const { return m_target; }
 
     static std::string describe(int error);
 
