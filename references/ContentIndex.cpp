@@ -1,5 +1,8 @@
 #include "references/ContentIndex.h"
 
+#include "formats/PieModel.h"
+#include "gamehash/GameHash.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -23,6 +26,24 @@ bool sameName(const std::string& a, const std::string& b)
     return true;
 }
 
+// The name a mention finds in the archive. A model's texture page named ".pcx" is drawn from the
+// ".png" of the same name when only that is there, and the other way round, so a mention that
+// finds no entry under its own name finds the entries under the other: they are linked, and named
+// with the other extension, the name their hash is of.
+NameMention inArchive(const NameMention& mention,
+                      const std::unordered_map<std::uint32_t, std::vector<int>>& rowsByHash)
+{
+    if (rowsByHash.count(mention.hash))
+        return mention;
+    const std::string other = pieTextureAlternative(mention.fileName);
+    if (other.empty())
+        return mention;
+    NameMention swapped = mention;
+    swapped.fileName = other;
+    swapped.hash = fileNameHash(other);
+    return rowsByHash.count(swapped.hash) ? swapped : mention;
+}
+
 void sortUnique(std::vector<int>& rows)
 {
     std::sort(rows.begin(), rows.end());
@@ -43,7 +64,8 @@ ContentIndex::ContentIndex(const Entries& entries, ContentScan scan) : m_scan(st
 
     m_targets.reserve(m_scan.mentions.size());
     for (const FoundMention& found : m_scan.mentions) {
-        const auto match = rowsByHash.find(found.name.hash);
+        const NameMention mentioned = inArchive(found.name, rowsByHash);
+        const auto match = rowsByHash.find(mentioned.hash);
         m_targets.push_back(match != rowsByHash.end() ? match->second : std::vector<int>{});
         if (found.row < 0 || static_cast<std::size_t>(found.row) >= count)
             continue;
@@ -57,17 +79,17 @@ ContentIndex::ContentIndex(const Entries& entries, ContentScan scan) : m_scan(st
             ContentName& name = m_names[static_cast<std::size_t>(target)];
             if (name.state == ContentName::State::None) {
                 name.state = ContentName::State::Named;
-                name.name = found.name.fileName;
-                name.directory = found.name.directory;
+                name.name = mentioned.fileName;
+                name.directory = mentioned.directory;
                 name.mentionedBy = found.row;
-                name.candidates.push_back(found.name.fileName);
+                name.candidates.push_back(mentioned.fileName);
             } else if (std::none_of(
                            name.candidates.begin(), name.candidates.end(),
-                           [&](const std::string& seen) { return sameName(seen, found.name.fileName); })) {
+                           [&](const std::string& seen) { return sameName(seen, mentioned.fileName); })) {
                 name.state = ContentName::State::Ambiguous;
-                name.candidates.push_back(found.name.fileName);
-            } else if (name.directory.empty() && !found.name.directory.empty()) {
-                name.directory = found.name.directory;
+                name.candidates.push_back(mentioned.fileName);
+            } else if (name.directory.empty() && !mentioned.directory.empty()) {
+                name.directory = mentioned.directory;
                 name.mentionedBy = found.row;
             }
         }
