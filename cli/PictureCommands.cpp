@@ -142,7 +142,7 @@ int convertModel(const Invocation& call, const LoadedArchive& archive, int row, 
     const TexturePage page = findTexturePage(archive, read.model.texture);
     std::string materialFile;
     if (page.image.isNull()) {
-        call.err << missingTextureNote(read.model.texture) << " No material is written.\n";
+        call.err << page.note << " No material is written.\n";
     } else {
         const std::string texturePath = sibling(output, "png");
         const std::string materialPath = sibling(output, "mtl");

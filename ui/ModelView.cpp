@@ -1,11 +1,15 @@
 #include "ui/ModelView.h"
 
+#include "render/TeamColour.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -117,8 +121,11 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent)
     auto* teamLabel = new QLabel(tr("&Team colour:"), this);
     modelTeam = new QComboBox(this);
     modelTeam->setObjectName(QStringLiteral("modelTeam"));
-    for (int frame = 0; frame < ModelRenderOptions::kTeamFrames; ++frame)
-        modelTeam->addItem(QString::number(frame), frame);
+    for (int frame = 0; frame < ModelRenderOptions::kTeamFrames; ++frame) {
+        QPixmap swatch(12, 12);
+        swatch.fill(QColor::fromRgb(playerColour(frame)));
+        modelTeam->addItem(QIcon(swatch), QString::number(frame), frame);
+    }
     teamLabel->setBuddy(modelTeam);
     connect(modelTeam, &QComboBox::currentIndexChanged, this, &ModelView::modelTeam_Changed);
 
@@ -160,10 +167,15 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent)
 
 ModelView::~ModelView() = default;
 
-void ModelView::setModel(const PieModel& model, const QImage& texture, const QString& note)
+void ModelView::setModel(const PieModel& model, const QImage& texture, const QString& note,
+                         const QImage& teamMask)
 {
     m_model = model;
-    m_texture = texture;
+    m_page = texture;
+    m_teamMask = texture.isNull() ? QImage() : teamMask;
+    const bool teamChanges = !m_page.isNull() && (!m_teamMask.isNull() || hasAnimatedPolygons(m_model));
+    modelTeam->setEnabled(teamChanges);
+    modelTeam->setToolTip(teamChanges ? QString() : tr("This model has no team colours"));
     {
         const QSignalBlocker blocker(modelLevel);
         modelLevel->clear();
@@ -195,7 +207,14 @@ void ModelView::clear()
 {
     modelCanvas->setModel(nullptr, nullptr);
     m_model = PieModel();
+    m_page = QImage();
+    m_teamMask = QImage();
     m_texture = QImage();
+}
+
+void ModelView::colourTexture()
+{
+    m_texture = withTeamColour(m_page, m_teamMask, playerColour(modelCanvas->options().teamFrame));
 }
 
 void ModelView::modelReset_Click()
@@ -215,6 +234,7 @@ void ModelView::modelReset_Click()
     for (QWidget* control :
          std::initializer_list<QWidget*>{modelLevel, modelTeam, modelWireframe, modelConnectors})
         control->blockSignals(false);
+    colourTexture();
     modelCanvas->redraw();
 }
 
@@ -231,6 +251,7 @@ void ModelView::modelTeam_Changed(int index)
     if (index < 0)
         return;
     modelCanvas->options().teamFrame = modelTeam->itemData(index).toInt();
+    colourTexture();
     modelCanvas->redraw();
 }
 

@@ -53,7 +53,8 @@ private:
 };
 
 // The viewer's "Model" form: the model drawn by the software renderer, with a choice of level and
-// team colour frame, wireframe and connectors as toggles, and a reset to the first view.
+// team colour (the player's colour on a masked page, or the frame of animated polygons),
+// wireframe and connectors as toggles, and a reset to the first view.
 class ModelView final : public QWidget
 {
     Q_OBJECT
@@ -62,8 +63,11 @@ public:
     explicit ModelView(QWidget* parent = nullptr);
     ~ModelView() override;
 
-    // Shows `model` textured with `texture`; a null texture draws it grey and says `note`.
-    void setModel(const PieModel& model, const QImage& texture, const QString& note);
+    // Shows `model` textured with `texture`; a null texture draws it grey and says `note`. With a
+    // team colour mask, the chosen player's colour is laid on the texture where the mask says. The
+    // team colour choice is offered only where it changes something: a mask, or animated polygons.
+    void setModel(const PieModel& model, const QImage& texture, const QString& note,
+                  const QImage& teamMask = QImage());
     void clear();
 
     ModelCanvas* canvas() const { return modelCanvas; }
@@ -77,7 +81,12 @@ private:
     void modelWireframe_Toggled(bool on);
     void modelConnectors_Toggled(bool on);
 
+    // The texture coloured for the chosen player; the page and mask it is made from.
+    void colourTexture();
+
     PieModel m_model;
+    QImage m_page;
+    QImage m_teamMask;
     QImage m_texture;
 
     QComboBox* modelLevel = nullptr;

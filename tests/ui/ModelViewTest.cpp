@@ -1,6 +1,7 @@
 // The viewer's model form: turned by dragging, zoomed by the wheel, its toggles and reset.
 
 #include "ui/ModelView.h"
+#include "render/TeamColour.h"
 #include "tests/support/DemoArchives.h"
 
 #include <QApplication>
@@ -129,4 +130,49 @@ TEST_F(ModelViewTest, LevelsAndAMissingPage)
     EXPECT_EQ(
         view.summary(),
         QStringLiteral("PIE 3, 456 points, %1 polygons, 2 levels").arg(2 * truck.levels[0].polygons.size()));
+}
+
+// The team colour choice is offered where it changes the picture: a team colour mask (the chosen
+// player's colour laid on the page where it says) or animated polygons, each with a page to show.
+TEST_F(ModelViewTest, TeamColourOnlyWhereItChangesSomething)
+{
+    auto* team = child<QComboBox>("modelTeam");
+    PieModel animated = truck;
+    PiePolygon& first = animated.levels[0].polygons[0];
+    first.flags |= PiePolygon::kAnimated;
+    first.frames = 8;
+    first.frameWidth = 0.125f;
+    first.frameHeight = 0;
+    QImage mask(page.size(), QImage::Format_RGB32);
+    mask.fill(qRgb(255, 255, 255));
+    const struct
+    {
+        const char* what;
+        const PieModel& model;
+        QImage texture;
+        QImage teamMask;
+        bool offered;
+    } cases[] = {
+        {"neither", truck, page, QImage(), false},
+        {"a mask", truck, page, mask, true},
+        {"animated", animated, page, QImage(), true},
+        {"a mask but no page", truck, QImage(), mask, false},
+        {"animated but no page", animated, QImage(), QImage(), false},
+    };
+    for (const auto& c : cases) {
+        view.setModel(c.model, c.texture, QString(), c.teamMask);
+        EXPECT_EQ(team->isEnabled(), c.offered) << c.what;
+        EXPECT_EQ(team->toolTip().isEmpty(), c.offered) << c.what;
+        EXPECT_EQ(team->currentIndex(), 0) << c.what;
+    }
+
+    view.setModel(truck, page, QString(), mask);
+    const QImage green = canvas()->picture();
+    team->setCurrentIndex(4);
+    EXPECT_EQ(options().teamFrame, 4);
+    ModelRenderOptions expected = options();
+    EXPECT_EQ(canvas()->picture(), renderModel(truck, withTeamColour(page, mask, playerColour(4)), expected));
+    EXPECT_NE(canvas()->picture(), green);
+    child<QToolButton>("modelReset")->click();
+    EXPECT_EQ(canvas()->picture(), green);
 }
