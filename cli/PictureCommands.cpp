@@ -110,6 +110,15 @@ bool readView(const Invocation& call, ModelRenderOptions& view)
         }
         view.level = level - 1;
     }
+    if (const std::string* text = value("--team")) {
+        int player = 0;
+        if (!parseNumber(*text, player) || player < 0 || player >= ModelRenderOptions::kTeamFrames) {
+            call.err << "tallowmere-cli: --team takes a player from 0 to "
+                     << ModelRenderOptions::kTeamFrames - 1 << ", not '" << *text << "'\n";
+            return false;
+        }
+        view.teamFrame = player;
+    }
     return true;
 }
 
