@@ -7,12 +7,17 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <string>
+
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QToolButton;
 
 namespace tallowmere {
+
+class Prompter;
 
 // The drawing surface of the model view: the renderer's picture at the widget's size, turned by
 // dragging and zoomed with the wheel.
@@ -55,6 +60,11 @@ private:
 // The viewer's "Model" form: the model drawn by the software renderer, with a choice of level and
 // team colour (the player's colour on a masked page, or the frame of animated polygons),
 // wireframe and connectors as toggles, and a reset to the first view.
+//
+// The canvas's right-click menu copies the picture as shown, saves it as a PNG, or exports the
+// model as OBJ with its texture page and material beside it, written as the command line's
+// `render` and `convert` write them. The save dialogs and messages go through the prompter given
+// by setPrompter; without one the two saves are disabled.
 class ModelView final : public QWidget
 {
     Q_OBJECT
@@ -69,6 +79,10 @@ public:
     void setModel(const PieModel& model, const QImage& texture, const QString& note,
                   const QImage& teamMask = QImage());
     void clear();
+    // Where the model came from: the entry's name and row, for the file names offered and the
+    // OBJ's comment, and the archive's path, which no save may replace.
+    void setOrigin(const std::string& entryName, int row, const std::string& archivePath);
+    void setPrompter(Prompter& prompter);
 
     ModelCanvas* canvas() const { return modelCanvas; }
     // "PIE 3, 228 points, 126 polygons, 1 level"
@@ -80,6 +94,14 @@ private:
     void modelTeam_Changed(int index);
     void modelWireframe_Toggled(bool on);
     void modelConnectors_Toggled(bool on);
+    void modelCopyPicture_Click();
+    void modelSavePicture_Click();
+    void modelExportObj_Click();
+    void updateActions();
+    // The save dialog's answer: a path ending in `extension` (".png"), or empty when cancelled.
+    QString askSavePath(const QString& title, const QString& extension, const QString& filter);
+    // Shows why a save failed; returns whether it succeeded.
+    bool reportSave(const std::string& error, const QString& title);
 
     // The texture coloured for the chosen player; the page and mask it is made from.
     void colourTexture();
@@ -88,6 +110,11 @@ private:
     QImage m_page;
     QImage m_teamMask;
     QImage m_texture;
+    std::string m_entryName;
+    int m_row = -1;
+    std::string m_archivePath;
+    QString m_saveFolder;
+    Prompter* m_prompter = nullptr;
 
     QComboBox* modelLevel = nullptr;
     QComboBox* modelTeam = nullptr;
@@ -96,6 +123,9 @@ private:
     QToolButton* modelReset = nullptr;
     ModelCanvas* modelCanvas = nullptr;
     QLabel* modelNote = nullptr;
+    QAction* modelCopyPicture = nullptr;
+    QAction* modelSavePicture = nullptr;
+    QAction* modelExportObj = nullptr;
 };
 
 } // namespace tallowmere

@@ -263,6 +263,11 @@ void PreviewWindow::release()
     modelView->clear();
 }
 
+void PreviewWindow::setPrompter(Prompter& prompter)
+{
+    modelView->setPrompter(prompter);
+}
+
 void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
 {
     release();
@@ -325,6 +330,7 @@ void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
             const ModelTextures textures = findModelTextures(archive, model.model);
             modelView->setModel(model.model, textures.page.image, QString::fromStdString(textures.note),
                                 textures.teamMask);
+            modelView->setOrigin(archive.entries[m_row].name, m_row, archive.path);
             m_forms.model = true;
             m_forms.preferred = ContentKind::Model;
         }

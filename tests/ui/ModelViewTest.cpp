@@ -3,7 +3,9 @@
 #include "ui/ModelView.h"
 #include "render/TeamColour.h"
 #include "tests/support/DemoArchives.h"
+#include "tests/ui/support/ScriptedPrompter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,4 +177,23 @@ TEST_F(ModelViewTest, TeamColourOnlyWhereItChangesSomething)
     EXPECT_NE(canvas()->picture(), green);
     child<QToolButton>("modelReset")->click();
     EXPECT_EQ(canvas()->picture(), green);
+}
+
+// The menu's saves need a model and the prompter their dialogs go through; copying, a model.
+TEST_F(ModelViewTest, TheMenuItemsWaitForAModelAndAPrompter)
+{
+    const auto enabled = [this] {
+        std::string states;
+        for (const QAction* item : canvas()->actions())
+            states += item->isEnabled() ? '1' : '0';
+        return states;
+    };
+    EXPECT_EQ(enabled(), "000");
+    view.setModel(truck, page, QString());
+    EXPECT_EQ(enabled(), "100");
+    tallowmere::testing::ScriptedPrompter prompter;
+    view.setPrompter(prompter);
+    EXPECT_EQ(enabled(), "111");
+    view.clear();
+    EXPECT_EQ(enabled(), "000");
 }
