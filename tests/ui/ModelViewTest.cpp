@@ -2,6 +2,7 @@
 
 #include "ui/ModelView.h"
 #include "render/TeamColour.h"
+#include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
 #include "tests/ui/support/ScriptedPrompter.h"
 
@@ -196,4 +197,28 @@ TEST_F(ModelViewTest, TheMenuItemsWaitForAModelAndAPrompter)
     EXPECT_EQ(enabled(), "111");
     view.clear();
     EXPECT_EQ(enabled(), "000");
+}
+
+// Export as OBJ writes the page as the archive holds it, as `convert` does, whichever player's
+// colour the view lays on it.
+TEST_F(ModelViewTest, ExportWritesThePageWithoutThePlayersColour)
+{
+    QImage mask(page.size(), QImage::Format_RGB32);
+    mask.fill(qRgb(255, 255, 255));
+    tallowmere::testing::ScriptedPrompter prompter;
+    tallowmere::testing::TempDir out;
+    view.setPrompter(prompter);
+    view.setModel(truck, page, QString(), mask);
+    view.setOrigin("scavTruck.pie", 22, out.file("demo.wdg"));
+    child<QComboBox>("modelTeam")->setCurrentIndex(4);
+    QAction* exportObj = nullptr;
+    for (QAction* item : canvas()->actions())
+        if (item->objectName() == QLatin1String("modelExportObj"))
+            exportObj = item;
+    ASSERT_NE(exportObj, nullptr);
+    prompter.answerSaveFile(QString::fromStdString(out.file("truck.obj")));
+    exportObj->trigger();
+    const QImage written(QString::fromStdString(out.file("truck.png")));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), page.convertToFormat(QImage::Format_ARGB32));
 }
