@@ -52,7 +52,7 @@ ContentIndex::ContentIndex(const Entries& entries, ContentScan scan) : m_scan(st
             m_usedBy[static_cast<std::size_t>(target)].push_back(found.row);
 
             const Entry& entry = entries[target];
-            if (entry.catalogued || entry.mapFile)
+            if (entry.catalogued || entry.mapFile || entry.remembered)
                 continue;
             ContentName& name = m_names[static_cast<std::size_t>(target)];
             if (name.state == ContentName::State::None) {
