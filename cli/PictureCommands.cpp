@@ -163,7 +163,8 @@ int renderCommand(const Invocation& call)
     ModelRenderOptions view;
     if (!readView(call, view))
         return kUsage;
-    const auto archive = openArchive(call);
+    ContentIndex contents;
+    const auto archive = openArchive(call, &contents);
     if (!archive)
         return kFailure;
     const int row = parseRow(call, call.positionals[1], archive->entries);
@@ -187,7 +188,8 @@ int convertCommand(const Invocation& call)
                  << extension << "'\n";
         return kUsage;
     }
-    const auto archive = openArchive(call);
+    ContentIndex contents;
+    const auto archive = openArchive(call, &contents);
     if (!archive)
         return kFailure;
     const int row = parseRow(call, call.positionals[1], archive->entries);
