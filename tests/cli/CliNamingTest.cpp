@@ -143,6 +143,13 @@ TEST(CliNaming, noRememberLeavesTheNamesFileAlone)
     EXPECT_FALSE(fs::exists(user.file("Names.txt")));
     run(0, {"pack", dir.file("mymod"), dir.file("mymod.wdg")}, user.path());
     EXPECT_NE(readFile(user.file("Names.txt")).find(",mytank.pie,IMD,models\\tanks"), std::string::npos);
+
+    // A file added is remembered too, with the folder the user says the game loads it from.
+    run(0, {"add", "--dir", "models/extra", dir.file("mymod.wdg"), dir.write("newtank.pie", "PIE 3\n")},
+        user.path());
+    EXPECT_NE(readFile(user.file("Names.txt")).find(",newtank.pie,IMD,models\\extra"), std::string::npos);
+    const CliResult listed = run(0, {"list", dir.file("mymod.wdg")}, user.path());
+    EXPECT_NE(lineOf(listed.out, "newtank.pie").find("\tmodels\\extra"), std::string::npos) << listed.out;
 }
 
 TEST(CliNaming, aPlainFolderWithAFileOfNoKnownTypeIsRefusedNamingIt)

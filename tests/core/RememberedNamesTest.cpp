@@ -136,7 +136,17 @@ TEST(RememberedNames, aLinkedFileIsWrittenThroughAndTheLinkStays)
     EXPECT_NE(names.find(fileNameHash("new.pie")), nullptr);
 }
 
-TEST(RememberedNames, aReadOnlyFileOrOneThatIsNoFileIsLeftAsItIs)
+TEST(RememberedNames, aNamesFileThatIsNoFileIsLeftAsItIs)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("Names.txt"));
+    EXPECT_NE(rememberNames(dir.file("Names.txt"), namesOf({"new.pie"})), "");
+    EXPECT_TRUE(fs::is_directory(dir.file("Names.txt")));
+    RememberedNames names;
+    EXPECT_FALSE(loadRememberedNames(dir.file("Names.txt"), names));
+}
+
+TEST(RememberedNames, aReadOnlyNamesFileIsLeftAsItIs)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes read-only files";
@@ -146,11 +156,4 @@ TEST(RememberedNames, aReadOnlyFileOrOneThatIsNoFileIsLeftAsItIs)
     ::chmod(dir.file("Names.txt").c_str(), 0444);
     EXPECT_NE(rememberNames(dir.file("Names.txt"), namesOf({"new.pie"})), "");
     EXPECT_EQ(readFile(dir.file("Names.txt")), before);
-
-    TempDir other;
-    fs::create_directory(other.file("Names.txt"));
-    EXPECT_NE(rememberNames(other.file("Names.txt"), namesOf({"new.pie"})), "");
-    EXPECT_TRUE(fs::is_directory(other.file("Names.txt")));
-    RememberedNames names;
-    EXPECT_FALSE(loadRememberedNames(other.file("Names.txt"), names));
 }
