@@ -244,8 +244,8 @@ const std::vector<CommandSpec>& commandTable()
            "list"},
           {"--type", 0, "TYPE", "the entry type (default: the catalogue's type for the file's extension)"},
           {"--dir", 0, "DIR",
-           "the folder the game loads the file from, checked against the catalogue (archives store no "
-           "directories)"},
+           "the folder the game loads the file from, checked against the catalogue and remembered with the "
+           "name (archives store no directories)"},
           {"--name", 0, "NAME", "the name in the archive (default: the file's own; one FILE only)"},
           kBackup,
           kCatalogues,
