@@ -81,6 +81,12 @@ TEST_F(UserCatalogues, RememberedNamesNameEntriesUnlessTheSettingSaysNo)
     EXPECT_EQ(list()->topLevelItem(0)->text(2), QStringLiteral("models\\tanks"));
     QLabel* named = child<QLabel>("lblNamed");
     QTRY_VERIFY(named->text().contains(QStringLiteral("1 remembered")));
+    list()->setCurrentItem(list()->topLevelItem(0));
+    prompter.answerMessage(Prompter::Answer::Ok);
+    action("viewFileinfo")->trigger();
+    ASSERT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_TRUE(prompter.prompts()[0].text.endsWith(QStringLiteral("\rnamed by a remembered name\r")))
+        << prompter.prompts()[0].text.toStdString();
 
     ASSERT_TRUE(settings->setValue(QStringLiteral("Settings"), kRememberNamesKey, QStringLiteral("False")));
     form->InitForm(true);
