@@ -77,7 +77,7 @@ struct EntryMatch
 EntryMatch entryRows(const Invocation& call, const Entries& entries, const std::string& argument,
                      bool withDuplicates = false);
 
-// "item3 body.json, item9 stats\\body.json": the rows' keys and names, for a message.
+// "item3 body.json, item9 stats\body.json": the rows' keys and names, for a message.
 std::string describeRows(const Entries& entries, const std::vector<int>& rows);
 
 // The one row an argument names (entryRows); reports on `err` and returns -1 when it names none

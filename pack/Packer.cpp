@@ -188,8 +188,7 @@ void given(PackPlan& pack, const std::string& name, const std::string& type, std
                    directory);
 }
 
-void planFromManifest(const std::string& folder, const Manifest& manifest, bool wdg4, PackPlan& pack,
-                      Collector& collector)
+void planFromManifest(const Manifest& manifest, bool wdg4, PackPlan& pack, Collector& collector)
 {
     ArchiveRecords& records = pack.plan.records;
     records.version = wdg4 ? 4 : manifest.version;
@@ -201,7 +200,6 @@ void planFromManifest(const std::string& folder, const Manifest& manifest, bool 
         pack.notes.push_back(
             "--wdg4: the internal ID, name and required archives of the manifest are left out");
     }
-    (void)folder;
     for (const ManifestList& list : manifest.lists) {
         ResourceListRecord record;
         record.nameHash = list.nameHash;
@@ -489,7 +487,7 @@ PackPlan planFromFolder(const std::string& folder, const PackOptions& options)
             return pack;
         }
         manifest = parsed.manifest;
-        planFromManifest(folder, manifest, options.wdg4, pack, collector);
+        planFromManifest(manifest, options.wdg4, pack, collector);
         compareLists(folder, manifest, lists, pack);
     } else if (!lists.empty()) {
         planFromLists(folder, lists, options.wdg4, pack, collector);
