@@ -2,16 +2,21 @@
 // names and what the file is (a link, a read-only file, something that is no file).
 
 #include "catalogue/RememberedNames.h"
+#include "files/TemporaryCleanup.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 #include "tests/support/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tallowmere;
@@ -156,4 +161,48 @@ TEST(RememberedNames, aReadOnlyNamesFileIsLeftAsItIs)
     ::chmod(dir.file("Names.txt").c_str(), 0444);
     EXPECT_NE(rememberNames(dir.file("Names.txt"), namesOf({"new.pie"})), "");
     EXPECT_EQ(readFile(dir.file("Names.txt")), before);
+}
+
+// A signal while the names are written leaves the names file as it was, no temporary beside it,
+// and no lock held: the next run remembers as usual.
+TEST(RememberedNames, aSignalWhileWritingLeavesTheFileAsItWas)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        const std::string path = dir.file("Names.txt");
+        const std::string before = lineOf("old.pie") + "\n";
+        dir.write("Names.txt", before);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Long directories make a file of some 30 MB: long enough to write for the signal to
+            // come while the temporary is there.
+            RememberedNames many;
+            const std::string directory(300, 'd');
+            for (int i = 0; i < 100000; ++i)
+                many.add("f" + std::to_string(i) + ".pie", "IMD", directory);
+            const TemporaryCleanupOnSignals cleanup;
+            ::_exit(rememberNames(path, many).empty() ? 0 : 1);
+        }
+        bool appeared = false;
+        for (int i = 0; i < 20000 && !appeared; ++i) {
+            for (const auto& item : fs::directory_iterator(dir.path()))
+                appeared = appeared || item.path().filename().string().rfind(".tallowmere-", 0) == 0;
+            if (!appeared)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(appeared) << "the names were never written";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the names were written before the signal came";
+        EXPECT_EQ(readFile(path), before);
+        for (const auto& item : fs::directory_iterator(dir.path()))
+            EXPECT_NE(item.path().filename().string().rfind(".tallowmere-", 0), 0u) << item.path();
+        EXPECT_EQ(rememberNames(path, namesOf({"new.pie"})), "");
+        RememberedNames names;
+        ASSERT_TRUE(loadRememberedNames(path, names));
+        EXPECT_EQ(names.size(), 2u);
+    }
 }
