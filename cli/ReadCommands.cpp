@@ -229,7 +229,7 @@ int entryCommand(const Invocation& call)
         return call.out ? kSuccess : kFailure;
     }
     // The message's line breaks are carriage returns; each of its lines is shown on its own.
-    std::string message = entryInfoMessage(archive->entries[row]);
+    std::string message = entryInfoMessage(archive->entries[row]) + rememberedNameLine(archive->entries[row]);
     if (!call.has("--no-content-names"))
         message += contents.infoLines(archive->entries, row);
     std::size_t start = 0;

@@ -1,6 +1,7 @@
 #include "ui/ArchiveContents.h"
 
 #include "archive/ArchiveLoader.h"
+#include "archive/FileListFilter.h"
 #include "catalogue/Catalogues.h"
 #include "settings/Settings.h"
 
@@ -143,7 +144,7 @@ std::string ArchiveContents::infoLines(const Entries& entries, int row) const
 {
     // A remembered name is the user's own, given when the file was packed or added.
     const std::string remembered =
-        row >= 0 && row < entries.count() && entries[row].remembered ? "named by a remembered name\r" : "";
+        row >= 0 && row < entries.count() ? rememberedNameLine(entries[row]) : std::string();
     return remembered + (enabled() ? m_index.infoLines(entries, row) : std::string());
 }
 

@@ -94,6 +94,8 @@ TEST(CliNaming, aModPackedFromAFolderReopensWithItsAuthorsNamesOnTheSameMachine)
     const CliResult json = run(0, {"list", "--json", dir.file("mymod.wdg")}, user.path());
     EXPECT_NE(json.out.find("\"file\":\"mytank.pie\""), std::string::npos);
     EXPECT_NE(json.out.find("\"nameSource\":\"remembered\""), std::string::npos) << json.out;
+    const CliResult entry = run(0, {"entry", dir.file("mymod.wdg"), "mytank.pie"}, user.path());
+    EXPECT_NE(entry.out.find("\nnamed by a remembered name\n"), std::string::npos) << entry.out;
     const CliResult header = run(0, {"header", dir.file("mymod.wdg")}, user.path());
     EXPECT_NE(header.out.find(" remembered, "), std::string::npos) << header.out;
 
