@@ -272,14 +272,19 @@ int unpackCommand(const Invocation& call)
 
 int packCommand(const Invocation& call)
 {
-    const std::optional<Catalogues> catalogues = commandCatalogues(call);
-    if (!catalogues)
-        return kFailure;
     PackOptions options;
     options.wdg4 = call.has("--wdg4");
     options.strict = call.has("--strict");
     options.embedNames = call.has("--embed-names");
-    options.catalogues = &*catalogues;
+    // Only a folder of plain files needs the catalogues, to type its files.
+    std::optional<Catalogues> catalogues;
+    bool loaded = false;
+    options.catalogues = [&]() -> const Catalogues* {
+        if (!loaded)
+            catalogues = commandCatalogues(call);
+        loaded = true;
+        return catalogues ? &*catalogues : nullptr;
+    };
     const PackPlan pack = planFromFolder(call.positionals[0], options);
     if (!pack.ok())
         return failure(call, call.positionals[0], oneLine(pack.error));

@@ -296,8 +296,14 @@ void planFromFiles(const std::string& folder, const std::vector<std::string>& fi
                      " or resource lists)";
         return;
     }
-    static const Catalogues kNone;
-    const Catalogues& catalogues = options.catalogues ? *options.catalogues : kNone;
+    const Catalogues* found = options.catalogues ? options.catalogues() : nullptr;
+    if (!found) {
+        pack.error =
+            "Couldn't pack " + folder +
+            ": without the catalogues its files (it holds no manifest nor resource list) have no types";
+        return;
+    }
+    const Catalogues& catalogues = *found;
     ResourceListRecord record;
     std::string listName;
     if (!utf8ToLatin1(folderName(folder) + ".wrf", listName))

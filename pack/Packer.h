@@ -3,6 +3,7 @@
 #include "archive/ArchiveWriter.h"
 #include "catalogue/Catalogues.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ struct PackOptions
     // Adds to the last list an entry kEmbeddedNamesFile: a resource list naming every file packed
     // with its directory and type, which the names-from-contents scan reads.
     bool embedNames = false;
-    // Types the files of a folder without manifest or lists; null: no catalogue.
-    const Catalogues* catalogues = nullptr;
+    // The catalogues that type the files of a folder without manifest or lists, asked for only
+    // then; none (or null) refuses such a folder.
+    std::function<const Catalogues*()> catalogues;
 };
 
 // The entry --embed-names adds.
