@@ -3,6 +3,7 @@
 #include "archive/ArchiveWriter.h"
 #include "catalogue/Catalogues.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ struct PackPlan
     ArchivePlan plan;
     std::string error;              // empty when the plan is complete
     std::vector<std::string> notes; // things the user should know (a shortened internal name, ...)
+    bool fromManifest = false;
+    // The files of the folder that nothing packed (with a manifest: also the lists' lines the
+    // manifest doesn't hold), one text each; they are notes, or the error with `strict`.
+    std::vector<std::string> unreferenced;
+    // The real names the folder gave its entries (name, type, directory): what is remembered.
+    RememberedNames given;
     // The files the plan was read from besides the data files (the manifest, the resource lists):
     // the archive written must be none of them.
     std::vector<std::string> inputs;
@@ -22,20 +29,35 @@ struct PackPlan
 struct PackOptions
 {
     bool wdg4 = false;
+    // Files of the folder that nothing packs (and lists the manifest doesn't reflect), and type
+    // names the type catalogue does not know, are an error instead of notes.
+    bool strict = false;
     // Pack the files that symbolic links inside the folder name; refused otherwise.
     bool followLinks = false;
-    // A type name the type catalogue does not know is an error instead of a note.
-    bool strict = false;
-    // The type catalogue that judges typed type names; none, no judging.
-    const Catalogues* catalogues = nullptr;
+    // Adds to the last list an entry kEmbeddedNamesFile: a resource list naming every file packed
+    // with its directory and type, which the names-from-contents scan reads.
+    bool embedNames = false;
+    // The catalogues that type the files of a folder without manifest or lists, asked for only
+    // then; none (or null) refuses such a folder.
+    std::function<const Catalogues*()> catalogues;
+    // The type catalogue that judges the type names typed in lists and manifests; none, no judging.
+    const Catalogues* knownTypes = nullptr;
 };
+
+// The entry --embed-names adds.
+inline constexpr char kEmbeddedNamesFile[] = "tallowmere-names.wrf";
+inline constexpr char kEmbeddedNamesType[] = "WRF";
+inline constexpr char kEmbeddedNamesFolder[] = "tallowmere";
 
 // What the archive built from `folder` holds: from its manifest when it has one, otherwise from
 // the resource lists (".wrf") directly in it and the files they name (names and types hashed with
-// the game's hash, a WDG5 header with ID 0 and the folder's name). `wdg4` makes a WDG4 archive,
-// which has no header fields. Every data file is looked at (it must be a regular file of at most
-// 4294967294 bytes); all that are missing are named in the error, and then nothing is to be
-// written.
+// the game's hash, a WDG5 header with ID 0 and the folder's name), otherwise from every file
+// below it (hidden ones aside): one list named after the folder, each file's path giving its
+// directory, typed as a new entry is typed (typeForNewEntry). A name or list name that carries
+// its hash ("$1CE6AF7.png", "$A11CE36.wrf") is packed under that hash. `wdg4` makes a WDG4
+// archive, which has no header fields. Every data file is looked at (it must be a regular file of
+// at most 4294967294 bytes); all that are missing are named in the error, and then nothing is to
+// be written.
 //
 // Every data file must lie inside `folder`: an absolute path, a ".." that climbs out, or (unless
 // `followLinks`) a symbolic link on the way is refused, so that packing a folder from elsewhere
