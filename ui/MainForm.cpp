@@ -18,6 +18,7 @@
 #include "ui/QuickFilter.h"
 #include "ui/Readme.h"
 #include "ui/TextBox.h"
+#include "ui/WzExportDialog.h"
 #include "ui/frmAbout.h"
 #include "ui/frmExtract.h"
 
@@ -428,6 +429,9 @@ void MainForm::createListFeatures()
     archive_menu->addSeparator();
     archive_menu->addAction(m_listCommands->copyAction());
     archive_menu->addAction(m_listCommands->copyHashAction());
+    archive_menu->addSeparator();
+    arcExportWz = menuCommand(archive_menu, "arcExportWz", QStringLiteral("Export for Warzone 2100 4.x..."));
+    connect(arcExportWz, &QAction::triggered, this, &MainForm::arcExportWz_Click);
     view_menu->addSeparator();
     view_menu->addAction(m_sorter->archiveOrderAction());
     view_menu->addAction(m_quickFilter->focusAction());
@@ -739,11 +743,21 @@ void MainForm::ResetArchiveView()
         panel->hide();
 }
 
+void MainForm::arcExportWz_Click()
+{
+    if (!m_archive)
+        return;
+    WzExportDialog dialog(m_prompter, *m_archive, QFileInfo(fromLocal(m_archive->path)).absolutePath(), this);
+    dialog.exec();
+}
+
 void MainForm::setArchiveCommandsEnabled(bool enabled)
 {
     for (QAction* command :
          {arcExtract, viewFileinfo, fileClose, m_closeButton, m_extractButton, m_filePropButton})
         command->setEnabled(enabled);
+    if (arcExportWz != nullptr)
+        arcExportWz->setEnabled(enabled);
 }
 
 ViewFilters MainForm::viewFilters() const

@@ -111,6 +111,7 @@ private slots:
     void fileOpen_Click();
     void fileClose_Click();
     void arcExtract_Click();
+    void arcExportWz_Click();
     void viewFileinfo_Click();
     void viewMap_Click();
     void viewDuplicate_Click();
@@ -213,6 +214,7 @@ private:
     QAction* fileClose = nullptr;
     QAction* arcAdd = nullptr;
     QAction* arcExtract = nullptr;
+    QAction* arcExportWz = nullptr;
     QAction* arcDelete = nullptr;
     QAction* arcViewfile = nullptr;
     QAction* viewFileinfo = nullptr;

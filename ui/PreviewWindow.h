@@ -3,6 +3,7 @@
 #include "archive/ContentKind.h"
 #include "formats/GameMap.h"
 #include "formats/StatsTable.h"
+#include "formats/Tileset.h"
 #include "render/MapTilePage.h"
 
 #include <QByteArray>
@@ -92,6 +93,7 @@ private:
     // The game's own formats: what the entry's data reads as, and its views.
     void readGameFormats(const LoadedArchive& archive);
     void showMap();
+    void mapTileset_Picked(int tileset);
     void showTable();
     void showModel();
     QByteArray readData(std::uint64_t offset, std::uint64_t length) const;
@@ -117,6 +119,10 @@ private:
     QTimer* m_fillTimer = nullptr;
     GameMap m_map;
     MapTilePage m_tilePage;
+    TilesetChoice m_tileset;
+    // The archive the map came from, for the page of another tileset the user picks; the viewer
+    // closes with its archive.
+    const LoadedArchive* m_mapArchive = nullptr;
     StatsTable m_table;
     std::shared_ptr<const EntryIndex> m_index; // the archive's entries by name, for the table's links
 
