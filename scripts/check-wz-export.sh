@@ -55,7 +55,7 @@ maps=(
     "5c-bloat bjo"
     "4c-rush json"
     "2c-highground lev"
-    "8c-manhattan json"
+    "8c-gridlock json"
 )
 python3 - "$work" "${maps[@]}" <<'PYTHON'
 import json, os, re, struct, sys

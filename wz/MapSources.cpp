@@ -14,6 +14,8 @@ namespace {
 
 // A level file is read whole when it is at most this long.
 constexpr std::uint64_t kMostLevelFile = 4 << 20;
+// An entry without a name is looked into as a level file when it is at most this long.
+constexpr std::uint64_t kMostUnnamedLevelFile = 64 << 10;
 
 std::string lower(std::string text)
 {
@@ -79,6 +81,23 @@ std::string gameGroup(const Entry& entry)
     return lower(entry.directory.empty() ? stem : entry.directory + "\\" + stem);
 }
 
+// Whether a text's first word, after blank lines and comments, starts a level ("level" or
+// "campaign"), as in a level file.
+bool beginsWithLevel(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        if (!(words >> key) || key.rfind("//", 0) == 0)
+            continue;
+        key = lower(key);
+        return key == "level" || key == "campaign";
+    }
+    return false;
+}
+
 struct LevelLine
 {
     std::string level;
@@ -91,10 +110,13 @@ std::vector<LevelLine> levelLines(const LoadedArchive& archive)
     std::vector<LevelLine> levels;
     for (int row = 0; row < archive.entries.count(); ++row) {
         const std::string name = lower(archive.entries[row].name);
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".lev") != 0)
+        const bool named = name.size() >= 4 && name.compare(name.size() - 4, 4, ".lev") == 0;
+        // An entry without a name is a level file when its text begins with a level.
+        const bool unnamed = !name.empty() && name.front() == '$';
+        if (!named && !unnamed)
             continue;
-        const std::optional<std::string> text = entryBytes(archive, row, kMostLevelFile);
-        if (!text)
+        const std::optional<std::string> text = entryBytes(archive, row, named ? kMostLevelFile : kMostUnnamedLevelFile);
+        if (!text || (!named && !beginsWithLevel(*text)))
             continue;
         std::istringstream lines(*text);
         std::string line;

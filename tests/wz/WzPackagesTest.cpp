@@ -409,6 +409,7 @@ TEST(WzExport, ALevelFileInTheArchiveNamesTheMapAndItsTileset)
                               "game \"multiplay/maps/map1.gam\"\n");
     const TempDir folder;
     const std::string path = folder.write("mine.wdg", writer.build());
+    // Named by a catalogue, or without a name and known by its text.
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named);
         Catalogues catalogues;
@@ -418,11 +419,25 @@ TEST(WzExport, ALevelFileInTheArchiveNamesTheMapAndItsTileset)
         ASSERT_EQ(outcome.status, LoadStatus::Loaded);
         const MapDescription description =
             describeMap(*outcome.archive, findMapSources(*outcome.archive).at(0));
-        // Without its name the level file is not known to be one: the guess from the terrain stands.
-        EXPECT_EQ(description.tileset.tileset, named ? Tileset::Urban : Tileset::Arizona);
-        EXPECT_EQ(description.tileset.reason, named ? TilesetReason::LevelFile : TilesetReason::TerrainTypes);
-        EXPECT_EQ(description.name, named ? "rolling" : "mine-1");
+        EXPECT_EQ(description.tileset.tileset, Tileset::Urban);
+        EXPECT_EQ(description.tileset.reason, TilesetReason::LevelFile);
+        EXPECT_EQ(description.name, "rolling");
     }
+    // A text that does not begin with a level is no level file: the guess from the terrain stands.
+    ArchiveWriter plain;
+    plain.wdg5(3, "mine");
+    plain.list(0x61000000u);
+    hash = 0x61000100u;
+    for (const std::string* data :
+         {&map.droids, &map.features, &map.map, &map.structures, &map.tags, &map.terrain})
+        plain.entry(hash++, *data);
+    plain.entry(0x61000200u,
+                "players 4\nlevel Sk-Rolling-T1\ndataset MULTI_CAM_2\ngame \"multiplay/maps/map1.gam\"\n");
+    LoadOutcome outcome = loadArchive(folder.write("plain.wdg", plain.build()), Catalogues{}, {});
+    ASSERT_EQ(outcome.status, LoadStatus::Loaded);
+    const MapDescription guessed = describeMap(*outcome.archive, findMapSources(*outcome.archive).at(0));
+    EXPECT_EQ(guessed.tileset.reason, TilesetReason::TerrainTypes);
+    EXPECT_EQ(guessed.tileset.tileset, Tileset::Arizona);
 }
 
 TEST(WzExport, TheWriterLosesNothing)
