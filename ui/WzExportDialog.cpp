@@ -75,6 +75,11 @@ WzExportDialog::WzExportDialog(Prompter& prompter, const LoadedArchive& archive,
             tileset->addItem(fromLatin1(tilesetName(known)), static_cast<int>(known));
         tileset->setCurrentIndex(tileset->findData(static_cast<int>(description.tileset.tileset)));
         mapList->setItemWidget(item, TilesetColumn, tileset);
+        // The preview follows the tileset picked for its map.
+        connect(tileset, &QComboBox::currentIndexChanged, this, [this, item] {
+            mapList->setCurrentItem(item);
+            mapList_CurrentChanged();
+        });
         m_descriptions.push_back(description);
     }
     connect(mapList, &QTreeWidget::currentItemChanged, this, &WzExportDialog::mapList_CurrentChanged);
@@ -207,7 +212,9 @@ bool WzExportDialog::exportPackages()
         written += one.written ? 1 : 0;
     const int failed = static_cast<int>(reports.size()) - written;
     if (failed == 0)
-        m_prompter.message(this, tr("%n package(s) written to %1.", nullptr, written).arg(folder),
+        m_prompter.message(this,
+                           written == 1 ? tr("1 package written to %1.").arg(folder)
+                                        : tr("%1 packages written to %2.").arg(written).arg(folder),
                            windowTitle(), Prompter::Buttons::Ok, Prompter::Icon::Information);
     else
         m_prompter.message(this,

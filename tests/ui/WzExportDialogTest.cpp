@@ -93,7 +93,7 @@ TEST_F(WzExportDialogTest, ExportWritesTheChosenMapsAndTheModAndShowsTheReport)
     in<QPushButton>(dialog, QStringLiteral("exportButton"))->click();
     ASSERT_EQ(prompter.prompts().size(), 1u);
     EXPECT_EQ(prompter.prompts()[0].text,
-              QStringLiteral("1 package(s) written to %1.").arg(QString::fromStdString(out)));
+              QStringLiteral("1 package written to %1.").arg(QString::fromStdString(out)));
     EXPECT_TRUE(fs::is_regular_file(out + "/4c-my-rush.wz"));
     const QString report = dialog.reportText();
     EXPECT_TRUE(report.contains(QStringLiteral("4c-my-rush.wz: written"))) << report.toStdString();
