@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveLoader.h"
 #include "archive/EntryLookup.h"
+#include "gamehash/GameHash.h"
 #include "wz/MapPackage.h"
 
 #include <algorithm>
@@ -115,7 +116,8 @@ std::vector<LevelLine> levelLines(const LoadedArchive& archive)
         const bool unnamed = !name.empty() && name.front() == '$';
         if (!named && !unnamed)
             continue;
-        const std::optional<std::string> text = entryBytes(archive, row, named ? kMostLevelFile : kMostUnnamedLevelFile);
+        const std::optional<std::string> text =
+            entryBytes(archive, row, named ? kMostLevelFile : kMostUnnamedLevelFile);
         if (!text || (!named && !beginsWithLevel(*text)))
             continue;
         std::istringstream lines(*text);
@@ -211,8 +213,12 @@ std::vector<MapSource> findMapSources(const LoadedArchive& archive)
         }
         if (gameName.empty())
             gameName = lower(lastPart(source.group)) + ".gam";
+        // A level names its .gam; the archive holds it under that name's hash, whatever the list
+        // calls it.
         for (const LevelLine& level : levels) {
-            if (level.game == gameName) {
+            const bool byHash = source.rows.game >= 0 && !level.game.empty() &&
+                                fileNameHash(level.game) == archive.entries[source.rows.game].nameHash;
+            if (level.game == gameName || byHash) {
                 source.levelName = level.level;
                 source.levelTileset = level.tileset;
                 break;

@@ -1,6 +1,7 @@
 #include "archive/ArchiveLoader.h"
 #include "formats/GameMap.h"
 #include "formats/MapFiles.h"
+#include "gamehash/GameHash.h"
 #include "imageformats/ImageFormats.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/MapArchive.h"
@@ -423,6 +424,25 @@ TEST(WzExport, ALevelFileInTheArchiveNamesTheMapAndItsTileset)
         EXPECT_EQ(description.tileset.reason, TilesetReason::LevelFile);
         EXPECT_EQ(description.name, "rolling");
     }
+    // A level naming the map's .gam by its own name: the archive holds the .gam under that name's
+    // hash, though the list shows it by its number.
+    ArchiveWriter byHash;
+    byHash.wdg5(3, "mine");
+    byHash.list(0x61000000u);
+    hash = 0x61000100u;
+    for (const std::string* data :
+         {&map.droids, &map.features, &map.map, &map.structures, &map.tags, &map.terrain})
+        byHash.entry(hash++, *data);
+    byHash.entry(fileNameHash("2c-hills.gam"), gameFile("", 16, 16));
+    byHash.entry(
+        0x61000200u,
+        "level Sk-Hills\nplayers 2\ntype 14\ndataset MULTI_CAM_3\ngame \"multiplay/maps/2c-hills.gam\"\n");
+    LoadOutcome hashed = loadArchive(folder.write("hash.wdg", byHash.build()), Catalogues{}, {});
+    ASSERT_EQ(hashed.status, LoadStatus::Loaded);
+    const MapDescription named = describeMap(*hashed.archive, findMapSources(*hashed.archive).at(0));
+    EXPECT_EQ(named.name, "hills");
+    EXPECT_EQ(named.tileset.tileset, Tileset::Rockies);
+
     // A text that does not begin with a level is no level file: the guess from the terrain stands.
     ArchiveWriter plain;
     plain.wdg5(3, "mine");
