@@ -485,6 +485,15 @@ TEST(WzExport, TheWriterLosesNothing)
     EXPECT_TRUE(checkMapPackage(filesOfZip(out + "/real/target.wz")).empty());
     fs::remove(out + "/4c-rush.wz");
 
+    // A read-only package already there is replaced whole and stays read-only.
+    folder.write("out/4c-rush.wz", "an older package");
+    fs::permissions(out + "/4c-rush.wz", fs::perms::owner_read);
+    reports = exportWz(*archive, out, {});
+    ASSERT_TRUE(reports.at(0).written) << reports[0].error;
+    EXPECT_TRUE(checkMapPackage(filesOfZip(out + "/4c-rush.wz")).empty());
+    EXPECT_EQ(fs::status(out + "/4c-rush.wz").permissions() & fs::perms::all, fs::perms::owner_read);
+    fs::remove(out + "/4c-rush.wz");
+
     // The archive itself, by name or by a link, is not replaced.
     const std::string selfPath = folder.write("4c-rush.wz", readFile(archivePath));
     auto self = load(selfPath);
