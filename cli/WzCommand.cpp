@@ -2,6 +2,7 @@
 #include "cli/CliSupport.h"
 
 #ifdef TALLOWMERE_CLI_PICTURES
+#include "files/TemporaryCleanup.h"
 #include "imageformats/ImageFormats.h"
 #include "wz/WzExport.h"
 
@@ -88,6 +89,8 @@ int exportWzCommand(const Invocation& call)
         return kFailure;
     }
     registerImageFormats();
+    // A signal that ends the program first deletes the package being written.
+    const TemporaryCleanupOnSignals cleanup;
     const std::vector<PackageReport> reports = exportWz(*archive, destination, options);
     bool failed = false;
     for (const PackageReport& report : reports) {

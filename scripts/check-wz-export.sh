@@ -57,6 +57,8 @@ maps=(
     "2c-highground lev"
     "8c-gridlock json"
 )
+# The maps are 4c-rush (arizona), 2c-highground (rockies, with the game's level file) and
+# 8c-gridlock (urban) with converted objects, 3c-Gamma (arizona) and 5c-bloat (urban) as they are.
 python3 - "$work" "${maps[@]}" <<'PYTHON'
 import json, os, re, struct, sys
 
@@ -238,6 +240,9 @@ for spec in "${maps[@]}"; do
     "$cli" pack "$work/src/$(folderOf "$1")" "$work/$1.wdg" >/dev/null
     "$cli" export-wz --json "$work/$1.wdg" "$work/wz/$1" >"$work/$1.json" || fail "export of $1"
 done
+# One map also with its objects in the JSON form.
+"$cli" export-wz --json --objects json --name rushjson "$work/4c-rush.wdg" "$work/wz/json" >"$work/json.json" ||
+    fail "export of 4c-rush with JSON objects"
 "$cli" pack "$work/src/mod" "$work/mod.wdg" >/dev/null
 "$cli" --catalogues "$work/catalogues" export-wz --mod checkmod "$work/mod.wdg" "$work/wz/mod" >"$work/mod.txt" 2>&1 ||
     grep -q "checkmod.wz: written" "$work/mod.txt" || { cat "$work/mod.txt"; fail "export of the mod"; }
@@ -302,7 +307,7 @@ load() {
     fi
     grep -q "\"level/map\": \"$level\"" "$cfg/check/run/gameinfo.json" 2>/dev/null ||
         { tail -n 20 "$cfg/log" >&2; fail "$level: the game did not load the level (gameinfo.json)"; }
-    [ -z "$problems" ] || { echo "$problems" | head -n 20 >&2; fail "$level: the log has error or warning lines"; }
+    [ -z "$problems" ] || { echo "$problems" | head -n 20 >&2 || true; fail "$level: the log has error or warning lines"; }
     step "$level loads$([ -n "$mod" ] && echo " with the mod $(basename "$mod")")"
 }
 
@@ -316,6 +321,12 @@ for spec in "${maps[@]}"; do
     [ "$plant" = "cut-map" ] || [ "$plant" = "upper-case" ] && damage "$package"
     load "$level" "$players" "$package"
 done
+if [ "$plant" != "pcx-texture" ]; then
+    package="$(ls "$work/wz/json"/*.wz)"
+    unzip -l "$package" | grep -q "struct.json" || fail "the JSON export holds no struct.json"
+    [ "$plant" = "cut-map" ] || [ "$plant" = "upper-case" ] && damage "$package"
+    load rushjson-T1 4 "$package"
+fi
 mod="$work/wz/mod/checkmod.wz"
 [ "$plant" = "pcx-texture" ] && damage "$mod"
 set -- ${maps[0]}

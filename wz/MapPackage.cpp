@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace tallowmere {
 namespace {
@@ -234,24 +235,30 @@ BuiltPackage buildMapPackage(const LoadedArchive& archive, const MapSource& sour
     report.carried.push_back(mapFolder + "ttypes.ttp");
 
     const ObjectKind kinds[] = {ObjectKind::Structure, ObjectKind::Feature, ObjectKind::Droid};
+    MapObjectsResult read[3];
     for (int i = 0; i < 3; ++i) {
-        MapObjects objects;
-        objects.kind = kinds[i];
-        objects.version = 8;
+        read[i].value.kind = kinds[i];
+        read[i].value.version = 8;
+        if (files.objects[i])
+            read[i] = readMapObjects(*files.objects[i]);
+    }
+    // Object ids are one space across the three files; the JSON form gives new ones where needed.
+    std::set<std::uint32_t> takenIds;
+    std::uint32_t nextId = firstFreeObjectId({&read[0].value, &read[1].value, &read[2].value});
+    for (int i = 0; i < 3; ++i) {
+        const MapObjects& objects = read[i].value;
         bool copied = false;
         if (files.objects[i]) {
-            const MapObjectsResult read = readMapObjects(*files.objects[i]);
-            objects = read.value;
             const bool readable = objectRecordSize(objects.kind, objects.version) != 0 &&
                                   !(objects.kind == ObjectKind::Structure && objects.version > 8);
-            if (choice.objects == ObjectForm::Binary && readable && read.trailingBytes == 0) {
+            if (choice.objects == ObjectForm::Binary && readable && read[i].trailingBytes == 0) {
                 out.push_back({mapFolder + binaryObjectFileName(kinds[i]), *files.objects[i]});
                 report.carried.push_back(mapFolder + binaryObjectFileName(kinds[i]) + " (version " +
                                          std::to_string(objects.version) + ")");
                 copied = true;
-            } else if (read.trailingBytes != 0) {
+            } else if (read[i].trailingBytes != 0) {
                 report.warnings.push_back(binaryObjectFileName(kinds[i]) + ": " +
-                                          std::to_string(read.trailingBytes) +
+                                          std::to_string(read[i].trailingBytes) +
                                           " bytes after the last record are left out");
             }
         }
@@ -260,7 +267,8 @@ BuiltPackage buildMapPackage(const LoadedArchive& archive, const MapSource& sour
         const std::string from =
             files.objects[i] ? "version " + std::to_string(objects.version) : "none in the archive";
         if (choice.objects == ObjectForm::Json) {
-            out.push_back({mapFolder + jsonObjectFileName(kinds[i]), writeObjectsJson(objects, players)});
+            out.push_back({mapFolder + jsonObjectFileName(kinds[i]),
+                           writeObjectsJson(objects, players, takenIds, nextId)});
             report.converted.push_back(mapFolder + jsonObjectFileName(kinds[i]) + ": from " + from);
         } else {
             out.push_back({mapFolder + binaryObjectFileName(kinds[i]), writeObjectsBinary(objects)});

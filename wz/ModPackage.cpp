@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveLoader.h"
 #include "archive/EntryLookup.h"
+#include "imageformats/ImageFormats.h"
 #include "wz/PackageCheck.h"
 #include "wz/SoundConversion.h"
 
@@ -55,6 +56,7 @@ std::string folderPath(const std::string& directory)
 
 std::optional<std::string> pngFromPcx(const std::string& pcx)
 {
+    registerImageFormats();
     QImage image;
     if (!image.loadFromData(reinterpret_cast<const uchar*>(pcx.data()), static_cast<int>(pcx.size()), "PCX"))
         return std::nullopt;

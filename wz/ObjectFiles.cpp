@@ -126,7 +126,18 @@ std::string writeObjectsBinary(const MapObjects& objects)
     return out;
 }
 
-std::string writeObjectsJson(const MapObjects& objects, int players)
+std::uint32_t firstFreeObjectId(std::initializer_list<const MapObjects*> files)
+{
+    std::uint32_t highest = 0;
+    for (const MapObjects* file : files)
+        if (file != nullptr)
+            for (const MapObject& object : file->objects)
+                highest = std::max(highest, object.id);
+    return highest + 1;
+}
+
+std::string writeObjectsJson(const MapObjects& objects, int players, std::set<std::uint32_t>& taken,
+                             std::uint32_t& nextId)
 {
     const auto scavengers = static_cast<std::uint32_t>(scavengerPlayer(players));
     const char* prefix = objects.kind == ObjectKind::Structure ? "structure_"
@@ -141,13 +152,17 @@ std::string writeObjectsJson(const MapObjects& objects, int players)
 
     std::string out = "{";
     bool first = true;
-    std::set<std::string> keys;
     for (const MapObject& object : objects.objects) {
         if (objects.kind == ObjectKind::Structure && kModules.count(object.name) != 0)
             continue;
-        std::string key = prefix + padded(std::to_string(object.id));
-        while (!keys.insert(key).second)
-            key += "_";
+        std::uint32_t id = object.id;
+        if (id == 0 || !taken.insert(id).second) {
+            while (taken.count(nextId) != 0)
+                ++nextId;
+            id = nextId++;
+            taken.insert(id);
+        }
+        const std::string key = prefix + padded(std::to_string(id));
         out += first ? "\n" : ",\n";
         first = false;
         out += "    " + jsonText(key) + ": {\n";
@@ -155,7 +170,7 @@ std::string writeObjectsJson(const MapObjects& objects, int players)
             out += "        \"template\": " + jsonText(object.name) + ",\n";
         else
             out += "        \"name\": " + jsonText(object.name) + ",\n";
-        out += "        \"id\": " + std::to_string(object.id) + ",\n";
+        out += "        \"id\": " + std::to_string(id) + ",\n";
         out += "        \"position\": [" + std::to_string(object.x) + ", " + std::to_string(object.y) + ", " +
                std::to_string(object.z) + "],\n";
         const std::uint64_t rotation = static_cast<std::uint64_t>(object.direction % 360) * 8192 / 45;

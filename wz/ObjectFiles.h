@@ -2,6 +2,9 @@
 
 #include "formats/MapFiles.h"
 
+#include <cstdint>
+#include <initializer_list>
+#include <set>
 #include <string>
 
 namespace tallowmere {
@@ -27,8 +30,13 @@ std::string writeObjectsBinary(const MapObjects& objects);
 // "structure_<id>" and so on, each with "name" ("template" for droids), "id", "position" [x, y, z],
 // "rotation" [degrees * 8192 / 45, 0, 0] and "startpos" n, or "player": "scavenger" for the
 // scavengers. Module structures (power, factory and research modules) are not objects of their
-// own there: each adds one to the "modules" of the structure on its tile.
-std::string writeObjectsJson(const MapObjects& objects, int players);
+// own there: each adds one to the "modules" of the structure on its tile. The game refuses an id
+// of 0 there, and ids are one space across the three files: an object whose id is 0 or taken
+// gets `nextId`, which counts on; `taken` holds the ids given so far.
+std::string writeObjectsJson(const MapObjects& objects, int players, std::set<std::uint32_t>& taken,
+                             std::uint32_t& nextId);
+// The first id above every object's of the files given (nulls are skipped).
+std::uint32_t firstFreeObjectId(std::initializer_list<const MapObjects*> files);
 
 // The file names of each form.
 std::string binaryObjectFileName(ObjectKind kind);

@@ -167,12 +167,30 @@ TEST(ObjectFiles, JsonNamesScavengersTurnsDegreesAndCountsModules)
     const MapObjects objects = readMapObjects(structures).value;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.players) + " " + c.says);
-        const std::string json = writeObjectsJson(objects, c.players);
+        std::set<std::uint32_t> taken;
+        std::uint32_t next = 100;
+        const std::string json = writeObjectsJson(objects, c.players, taken, next);
         EXPECT_EQ(json.find(c.says) != std::string::npos, c.present) << json;
     }
-    const std::string droids = writeObjectsJson(
-        readMapObjects(objectFile("dint", 8, {objectRecord("ConstructionDroid", 9, 64, 64, 2, 76)})).value,
-        4);
+    // Ids are one space over the three files, and never 0: the game refuses those.
+    const MapObjects features = readMapObjects(objectFile("feat", 8,
+                                                          {objectRecord("OilResource", 0, 64, 64, 0, 76),
+                                                           objectRecord("Tree", 5, 64, 64, 0, 76),
+                                                           objectRecord("Tree", 0, 64, 64, 0, 76)}))
+                                    .value;
+    const MapObjects droidFile =
+        readMapObjects(objectFile("dint", 8, {objectRecord("ConstructionDroid", 9, 64, 64, 2, 76)})).value;
+    std::uint32_t next = firstFreeObjectId({&objects, &features, &droidFile});
+    EXPECT_EQ(next, 10u);
+    std::set<std::uint32_t> taken;
+    const std::string structuresJson = writeObjectsJson(objects, 4, taken, next);
+    const std::string featuresJson = writeObjectsJson(features, 4, taken, next);
+    const std::string droids = writeObjectsJson(droidFile, 4, taken, next);
+    EXPECT_EQ(featuresJson.find("\"id\": 0,"), std::string::npos) << featuresJson;
+    for (const char* id : {"\"feature_0010\"", "\"id\": 10,", "\"feature_0011\"", "\"id\": 11,"})
+        EXPECT_NE(featuresJson.find(id), std::string::npos) << id << " in " << featuresJson;
+    EXPECT_NE(featuresJson.find("\"feature_0012\""), std::string::npos) << "5 is a structure's already";
+    EXPECT_NE(droids.find("\"id\": 9,"), std::string::npos) << droids;
     EXPECT_NE(droids.find("\"template\": \"ConstructionDroid\""), std::string::npos) << droids;
     EXPECT_NE(droids.find("\"startpos\": 2"), std::string::npos) << droids;
     EXPECT_EQ(scavengerPlayer(4), 7);
@@ -519,7 +537,7 @@ TEST(WzExport, TheWriterLosesNothing)
     second.join();
     EXPECT_TRUE(checkMapPackage(filesOfZip(out + "/4c-rush.wz")).empty());
     for (const auto& entry : fs::directory_iterator(out))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().filename().string().rfind(".tallowmere-", 0), 0u) << entry.path();
 }
 
 TEST(ModPackage, PagesBecomePngSoundsOggAndWhatCannotGoIsListed)
