@@ -76,7 +76,8 @@ GameMapResult readGameMap(std::string_view bytes)
     for (MapTile& tile : map.tiles) {
         tile.texture = static_cast<std::uint16_t>(byteAt(bytes, offset) | (byteAt(bytes, offset + 1) << 8));
         if (tileSize == 4) {
-            const unsigned wide = byteAt(bytes, offset + 2) | (byteAt(bytes, offset + 3) << 8);
+            const auto wide =
+                static_cast<unsigned>(byteAt(bytes, offset + 2) | (byteAt(bytes, offset + 3) << 8));
             tile.height = static_cast<std::uint8_t>(std::min(wide, 510u) / 2);
         } else {
             tile.height = byteAt(bytes, offset + 2);
