@@ -403,6 +403,15 @@ TEST(WzExport, ChoicesNameTheMapAndPickItsTilesetAndObjectForm)
               std::string::npos);
     EXPECT_EQ(reports[0].tileset, "rockies, chosen");
 
+    // Two maps of one name: the second takes its number too, and neither replaces the other.
+    auto twins =
+        load(folder.write("twins.wdg", mapArchive({playableMap(2, "Twin"), playableMap(2, "Twin")})));
+    const std::vector<PackageReport> both = exportWz(*twins, folder.path(), {});
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].package, "2c-twin.wz");
+    EXPECT_EQ(both[1].package, "2c-twin-2.wz");
+    EXPECT_TRUE(fs::exists(folder.file("2c-twin.wz")) && fs::exists(folder.file("2c-twin-2.wz")));
+
     // Without a .gam or level file the archive's name and the map's number name it.
     auto unnamed = load(folder.write("unnamed.wdg", mapArchive({playableMap(2, "")})));
     EXPECT_EQ(describeMap(*unnamed, findMapSources(*unnamed).at(0)).name, "maps-1");
