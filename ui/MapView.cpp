@@ -4,25 +4,20 @@
 #include "formats/Tileset.h"
 #include "render/MapPicture.h"
 #include "render/MapTilePage.h"
+#include "ui/MapCanvas.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tallowmere {
 
 MapView::MapView(QWidget* parent) : QWidget(parent)
 {
-    mapArea = new QScrollArea(this);
-    mapArea->setObjectName(QStringLiteral("mapArea"));
-    mapArea->setAlignment(Qt::AlignCenter);
-    mapArea->setBackgroundRole(QPalette::Dark);
-    mapLabel = new QLabel;
-    mapLabel->setObjectName(QStringLiteral("mapPicture"));
-    mapArea->setWidget(mapLabel);
+    mapCanvas = new MapCanvas(this);
+    mapCanvas->setObjectName(QStringLiteral("mapCanvas"));
+    mapCanvas->setToolTip(tr("Use the wheel to zoom, drag to move, double-click to fit"));
 
     mapInfo = new QLabel(this);
     mapInfo->setObjectName(QStringLiteral("mapInfo"));
@@ -53,7 +48,7 @@ MapView::MapView(QWidget* parent) : QWidget(parent)
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(mapArea, 1);
+    layout->addWidget(mapCanvas, 1);
     layout->addLayout(side);
 }
 
@@ -65,11 +60,10 @@ void MapView::showTileset(const TilesetChoice& choice)
 
 void MapView::showMap(const GameMap& map, const MapTilePage& tiles)
 {
-    const int side = mapTileSide(map);
+    const int side = mapTileSide(map, kViewSide);
     m_picture = mapPicture(map, side, tiles.image);
-    mapLabel->setPixmap(QPixmap::fromImage(m_picture));
-    mapLabel->resize(m_picture.size());
-    QString text = tr("%1 × %2 tiles\nVersion %3\n%4 gateways\n\nShown at %5 pixels a tile.")
+    mapCanvas->setPicture(m_picture);
+    QString text = tr("%1 × %2 tiles\nVersion %3\n%4 gateways\n\nDrawn at %5 pixels a tile.")
                        .arg(map.width)
                        .arg(map.height)
                        .arg(map.version)
@@ -85,7 +79,7 @@ void MapView::showMap(const GameMap& map, const MapTilePage& tiles)
 void MapView::clear()
 {
     m_picture = QImage();
-    mapLabel->clear();
+    mapCanvas->clear();
     mapInfo->clear();
     mapTilesetWhy->clear();
 }

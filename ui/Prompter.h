@@ -6,7 +6,7 @@ class QWidget;
 
 namespace tallowmere {
 
-// Every message box, input box, open dialog and beep of the windows goes through this interface,
+// Every message box, input box, open and save dialog and beep of the windows goes through this interface,
 // which each window receives when it is made. The program uses QtPrompter; tests script the
 // answers and record what was asked.
 class Prompter
@@ -46,6 +46,11 @@ public:
     virtual QString openFile(QWidget* parent, const QString& title, const QString& initialFile,
                              const QString& filter) = 0;
 
+    // The save dialog: the path to write, or an empty text when nothing was chosen. The dialog
+    // itself asks before a chosen file that exists is replaced.
+    virtual QString saveFile(QWidget* parent, const QString& title, const QString& initialFile,
+                             const QString& filter) = 0;
+
     // An input box: the text entered, or an empty text on Cancel.
     virtual QString input(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial) = 0;
@@ -71,6 +76,8 @@ public:
     Answer message(QWidget* parent, const QString& text, const QString& title, Buttons buttons,
                    Icon icon) override;
     QString openFile(QWidget* parent, const QString& title, const QString& initialFile,
+                     const QString& filter) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& initialFile,
                      const QString& filter) override;
     QString input(QWidget* parent, const QString& prompt, const QString& title,
                   const QString& initial) override;

@@ -121,6 +121,12 @@ QString QtPrompter::openFile(QWidget* parent, const QString& title, const QStrin
     return QFileDialog::getOpenFileName(dialogAnchor(parent), title, initialFile, qtFileFilter(filter));
 }
 
+QString QtPrompter::saveFile(QWidget* parent, const QString& title, const QString& initialFile,
+                             const QString& filter)
+{
+    return QFileDialog::getSaveFileName(dialogAnchor(parent), title, initialFile, qtFileFilter(filter));
+}
+
 QString QtPrompter::input(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial)
 {

@@ -63,6 +63,19 @@ QString ScriptedPrompter::openFile(QWidget*, const QString& title, const QString
     return path;
 }
 
+QString ScriptedPrompter::saveFile(QWidget*, const QString& title, const QString& initialFile,
+                                   const QString& filter)
+{
+    record({Kind::SaveFile, {}, title, Buttons::Ok, Icon::None, initialFile, filter});
+    if (m_saves.empty()) {
+        ADD_FAILURE() << "unscripted save dialog";
+        return {};
+    }
+    const QString path = m_saves.front();
+    m_saves.pop_front();
+    return path;
+}
+
 QString ScriptedPrompter::input(QWidget*, const QString& prompt, const QString& title, const QString& initial)
 {
     record({Kind::Input, prompt, title, Buttons::Ok, Icon::None, initial, {}});

@@ -20,6 +20,7 @@ public:
     {
         Message,
         OpenFile,
+        SaveFile,
         Input,
         Beep,
     };
@@ -40,6 +41,7 @@ public:
     // Queue answers, consumed in order by the prompts of the matching kind.
     void answerMessage(Answer answer) { m_messages.push_back(answer); }
     void answerOpenFile(const QString& path) { m_files.push_back(path); }
+    void answerSaveFile(const QString& path) { m_saves.push_back(path); }
     void answerInput(const QString& text) { m_inputs.push_back(text); }
 
     // Called as each prompt is shown, before it is answered: a test looks at the windows then.
@@ -50,11 +52,16 @@ public:
     int beeps() const;
     void clear();
     // True when every scripted answer has been used.
-    bool drained() const { return m_messages.empty() && m_files.empty() && m_inputs.empty(); }
+    bool drained() const
+    {
+        return m_messages.empty() && m_files.empty() && m_saves.empty() && m_inputs.empty();
+    }
 
     Answer message(QWidget* parent, const QString& text, const QString& title, Buttons buttons,
                    Icon icon) override;
     QString openFile(QWidget* parent, const QString& title, const QString& initialFile,
+                     const QString& filter) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& initialFile,
                      const QString& filter) override;
     QString input(QWidget* parent, const QString& prompt, const QString& title,
                   const QString& initial) override;
@@ -66,6 +73,7 @@ private:
     std::vector<Prompt> m_prompts;
     std::deque<Answer> m_messages;
     std::deque<QString> m_files;
+    std::deque<QString> m_saves;
     std::deque<QString> m_inputs;
 };
 
