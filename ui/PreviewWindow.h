@@ -15,6 +15,7 @@
 
 class QAction;
 class QComboBox;
+class QThread;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
@@ -98,6 +99,10 @@ private:
     void readGameFormats(const LoadedArchive& archive);
     void showMap();
     void mapTileset_Picked(int tileset);
+    // Stats are read on a worker thread; the Table form joins the others when they have been.
+    void startTableRead(const LoadedArchive& archive);
+    void tableRead();
+    void cancelTableRead();
     void showTable();
     void showModel();
     QByteArray readData(std::uint64_t offset, std::uint64_t length) const;
@@ -129,6 +134,9 @@ private:
     const LoadedArchive* m_mapArchive = nullptr;
     StatsTable m_table;
     std::shared_ptr<const EntryIndex> m_index; // the archive's entries by name, for the table's links
+    struct TableJob;
+    std::shared_ptr<TableJob> m_tableJob;
+    QThread* m_tableThread = nullptr;
 
     QComboBox* formBox = nullptr;
     QAction* previousAction = nullptr;
