@@ -20,6 +20,8 @@ public:
     {
         Message,
         OpenFile,
+        OpenFiles,
+        SaveFile,
         Input,
         Beep,
     };
@@ -41,6 +43,8 @@ public:
     void answerMessage(Answer answer) { m_messages.push_back(answer); }
     void answerOpenFile(const QString& path) { m_files.push_back(path); }
     void answerInput(const QString& text) { m_inputs.push_back(text); }
+    void answerOpenFiles(const QStringList& paths) { m_fileLists.push_back(paths); }
+    void answerSaveFile(const QString& path) { m_saveFiles.push_back(path); }
 
     // Called as each prompt is shown, before it is answered: a test looks at the windows then.
     std::function<void(const Prompt&)> onPrompt;
@@ -50,11 +54,19 @@ public:
     int beeps() const;
     void clear();
     // True when every scripted answer has been used.
-    bool drained() const { return m_messages.empty() && m_files.empty() && m_inputs.empty(); }
+    bool drained() const
+    {
+        return m_messages.empty() && m_files.empty() && m_inputs.empty() && m_fileLists.empty() &&
+               m_saveFiles.empty();
+    }
 
     Answer message(QWidget* parent, const QString& text, const QString& title, Buttons buttons,
                    Icon icon) override;
     QString openFile(QWidget* parent, const QString& title, const QString& initialFile,
+                     const QString& filter) override;
+    QStringList openFiles(QWidget* parent, const QString& title, const QString& folder,
+                          const QString& filter) override;
+    QString saveFile(QWidget* parent, const QString& title, const QString& initialFile,
                      const QString& filter) override;
     QString input(QWidget* parent, const QString& prompt, const QString& title,
                   const QString& initial) override;
@@ -67,6 +79,8 @@ private:
     std::deque<Answer> m_messages;
     std::deque<QString> m_files;
     std::deque<QString> m_inputs;
+    std::deque<QStringList> m_fileLists;
+    std::deque<QString> m_saveFiles;
 };
 
 } // namespace tallowmere::testing
