@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveRecords.h"
 #include "archive/FileListFilter.h"
+#include "files/TemporaryCleanup.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 #include "pack/EntryTyping.h"
@@ -216,7 +217,9 @@ void ArchiveEditor::createPanels()
                               QStringLiteral("Size"), QStringLiteral("Flag"), QStringLiteral("Page"),
                               QStringLiteral("State")});
     entries->header()->setSectionResizeMode(QHeaderView::Interactive);
-    entries->setColumnWidth(FileColumn, 200);
+    const int widths[] = {180, 90, 130, 70, 40, 40};
+    for (int column = 0; column < StateColumn; ++column)
+        entries->setColumnWidth(column, widths[column]);
     connect(entries, &QTreeWidget::itemDoubleClicked, this, &ArchiveEditor::editPreview_Click);
     splitter->addWidget(left);
     splitter->addWidget(entries);
@@ -1030,6 +1033,8 @@ void ArchiveEditor::saveTo(const QString& path)
         m_thread = nullptr;
         finishSave(*result, path, m_stop->load());
     });
+    // A signal that ends the program mid-save takes the temporary with it.
+    m_cleanup = std::make_unique<TemporaryCleanupOnSignals>();
     saveProgress->setValue(0);
     saveProgress->show();
     saveCancel->show();
@@ -1045,6 +1050,7 @@ void ArchiveEditor::cancelSave()
 
 void ArchiveEditor::finishSave(const SaveResult& result, const QString& path, bool cancelled)
 {
+    m_cleanup.reset();
     saveProgress->hide();
     saveCancel->hide();
     m_lastSaveOk = result.ok();

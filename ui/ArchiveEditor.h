@@ -31,6 +31,7 @@ class FileListDrag;
 class PreviewWindow;
 class Prompter;
 class Settings;
+class TemporaryCleanupOnSignals;
 class frmExtract;
 
 // The archive editor: a window of its own over one archive, showing its header, its resource lists
@@ -156,6 +157,7 @@ private:
 
     QThread* m_thread = nullptr;
     std::shared_ptr<std::atomic<bool>> m_stop;
+    std::unique_ptr<TemporaryCleanupOnSignals> m_cleanup;
     std::function<std::unique_ptr<ArchiveSink>(ArchiveSink&)> m_wrapSink;
     bool m_lastSaveOk = false;
 

@@ -10,10 +10,13 @@
 #include "tests/support/TmpfsMount.h"
 #include "tests/ui/support/MainFormFixture.h"
 #include "ui/ArchiveEditors.h"
+#include "ui/FileListDrag.h"
+#include "ui/PreviewWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -500,6 +503,63 @@ TEST_F(Editor, ANewArchiveIsSavedThroughSaveAs)
     ASSERT_EQ(records.lists.size(), 1u);
     ASSERT_EQ(records.lists[0].entries.size(), 1u);
     EXPECT_EQ(records.lists[0].entries[0].nameHash, fileNameHash("hello.js"));
+    editor->close();
+}
+
+} // namespace
+
+namespace {
+
+// A file added and then cut short before the save: the save fails on it, and loses nothing.
+TEST_F(Editor, AFileThatChangesBeforeTheSaveFailsItAndLosesNothing)
+{
+    const QString path = demoPath();
+    const std::string before = readFile(path.toStdString());
+    form->LoadArchive(path);
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    const QString file = write("grows.ogg", std::string(4096, 'o'));
+    addFile(editor, file);
+    write("grows.ogg", "cut short");
+    prompter.answerMessage(Answer::Ok);
+    save(editor);
+    ASSERT_EQ(prompter.promptsOf(Kind::Message).size(), 1u);
+    const QString said = prompter.promptsOf(Kind::Message)[0].text;
+    EXPECT_TRUE(said.contains(QStringLiteral("grows.ogg"))) << said.toStdString();
+    EXPECT_EQ(readFile(path.toStdString()), before);
+    EXPECT_TRUE(editor->pending());
+    prompter.answerMessage(Answer::Discard);
+    editor->close();
+}
+
+// Preview and drags of the editor's lines are the main window's: entries whose data is in the
+// archive are read from it; an added file's data is the file, not yet the archive's.
+TEST_F(Editor, PreviewAndDragsReadTheArchiveForItsOwnLines)
+{
+    form->LoadArchive(demoPath());
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    addFile(editor, write("extra.ogg", "OggS new"));
+    choose(editor, 0, 2); // names.txt
+    trigger(editor, "editPreview");
+    auto* preview = editor->findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->showsMessage());
+    EXPECT_EQ(preview->row(), 2);
+    choose(editor, 0, 10); // the added file
+    trigger(editor, "editPreview");
+    EXPECT_TRUE(preview->showsMessage());
+    EXPECT_TRUE(preview->message().contains(QStringLiteral("extra.ogg"))) << preview->message().toStdString();
+
+    auto* drag = editor->findChild<FileListDrag*>();
+    ASSERT_NE(drag, nullptr);
+    const QStringList files = drag->extractToTemporary([](const QTreeWidgetItem&) { return true; });
+    QStringList names;
+    for (const QString& one : files)
+        names << QFileInfo(one).fileName();
+    EXPECT_TRUE(names.contains(QStringLiteral("names.txt"))) << names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("extra.ogg")));
+    prompter.answerMessage(Answer::Discard);
     editor->close();
 }
 
