@@ -156,6 +156,19 @@ const DocumentEntry* ArchiveDocument::hashHolder(std::uint32_t nameHash, std::si
     return nullptr;
 }
 
+bool ArchiveDocument::locate(const DocumentEntry* entry, std::size_t& list, std::size_t& index) const
+{
+    for (std::size_t i = 0; i < m_state.lists.size(); ++i) {
+        const std::vector<DocumentEntry>& entries = m_state.lists[i].entries;
+        if (!entries.empty() && entry >= entries.data() && entry < entries.data() + entries.size()) {
+            list = i;
+            index = static_cast<std::size_t>(entry - entries.data());
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 // The refusal when a name's hash is another entry's: the game finds files by hash alone and would

@@ -114,6 +114,8 @@ public:
     // The entry already holding `nameHash`, other than the one at (`list`, `index`), or null. The
     // game finds files by their hash alone, so two live entries must never share one.
     const DocumentEntry* hashHolder(std::uint32_t nameHash, std::size_t list, std::size_t index) const;
+    // Where an entry of the current state is: false when it is not one of them.
+    bool locate(const DocumentEntry* entry, std::size_t& list, std::size_t& index) const;
 
 private:
     ArchiveDocument(const Catalogues& catalogues) : m_catalogues(catalogues) {}

@@ -650,10 +650,49 @@ void ArchiveEditor::addStaged()
             return;
         additions.push_back(addition);
     }
+    // A name whose hash an entry holds already would take that entry's place in the game: it goes
+    // in only as that entry's new data, when the user says so.
+    struct Replacement
+    {
+        std::size_t list = 0;
+        std::size_t index = 0;
+        std::string file;
+    };
+    std::vector<Replacement> replacements;
+    for (auto addition = additions.begin(); addition != additions.end();) {
+        const DocumentEntry* holder =
+            m_document->hashHolder(fileNameHash(addition->name), m_document->state().lists.size(), 0);
+        Replacement replacement;
+        if (!holder || !m_document->locate(holder, replacement.list, replacement.index)) {
+            ++addition;
+            continue;
+        }
+        const QString question =
+            QStringLiteral("The name ") + fromArchive(addition->name) + QStringLiteral(" has the hash ") +
+            fromArchive(hashText(fileNameHash(addition->name))) + QStringLiteral(", which ") +
+            fromArchive(holder->name) +
+            QStringLiteral(" already holds; the game could not tell them apart.\rReplace the data of ") +
+            fromArchive(holder->name) + QStringLiteral(" with ") + fromLocal(addition->file) +
+            QStringLiteral(" instead?");
+        if (m_prompter.message(this, question, kTitle, Prompter::Buttons::YesNo, Prompter::Icon::Question) !=
+            Prompter::Answer::Yes)
+            return; // the panel stays for the name to be changed
+        replacement.file = addition->file;
+        replacements.push_back(replacement);
+        addition = additions.erase(addition);
+    }
     const std::size_t list = static_cast<std::size_t>(target);
-    const QString what = additions.size() == 1 ? QStringLiteral("Add ") + fromArchive(additions[0].name)
-                                               : QStringLiteral("Add %1 files").arg(additions.size());
+    const std::size_t count = additions.size() + replacements.size();
+    const QString what = count == 1 && additions.size() == 1
+                             ? QStringLiteral("Add ") + fromArchive(additions[0].name)
+                         : count == 1 ? QStringLiteral("Replace an entry's data")
+                                      : QStringLiteral("Add %1 files").arg(count);
     const bool added = change(what, [&](ArchiveDocument& document) {
+        for (const Replacement& replacement : replacements)
+            if (std::string problem =
+                    document.replaceData(replacement.list, replacement.index, replacement.file);
+                !problem.empty())
+                return problem;
         for (const Addition& addition : additions)
             if (std::string problem = document.addFile(list, addition.file, addition.name, addition.type);
                 !problem.empty())

@@ -44,10 +44,11 @@ ArchiveEditors::ArchiveEditors(QWidget* owner, Prompter& prompter, Settings& set
 
 std::vector<ArchiveEditor*> ArchiveEditors::editors() const
 {
+    // A closed editor lingers until the event loop deletes it: it is no longer one of them.
     std::vector<ArchiveEditor*> open;
     for (const QPointer<ArchiveEditor>& editor : m_editors)
-        if (editor)
-            open.push_back(editor.data());
+        if (ArchiveEditor* alive = editor.data(); alive && alive->isVisible())
+            open.push_back(alive);
     return open;
 }
 

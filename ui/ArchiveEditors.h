@@ -36,7 +36,7 @@ public:
     QAction* editAction() const { return m_edit; }
     QAction* newAction() const { return m_new; }
 
-    // The open editor of the archive at `path`, or null.
+    // The editors on screen, and the one of the archive at `path` (or null).
     ArchiveEditor* editorFor(const QString& path) const;
     std::vector<ArchiveEditor*> editors() const;
 

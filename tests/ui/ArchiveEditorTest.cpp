@@ -211,23 +211,41 @@ TEST_F(Editor, AddingShowsNameHashAndTypeFirstAndEachStepUndoes)
     editor->close();
 }
 
-TEST_F(Editor, AHashAnotherEntryHoldsIsRefusedNamingBoth)
+// A file whose name hashes to an entry's goes in only as that entry's new data, when the user says
+// so; the question names both.
+TEST_F(Editor, AHashAnotherEntryHoldsIsAskedAboutNamingBoth)
 {
-    form->LoadArchive(demoPath());
-    ArchiveEditor* editor = openEditor();
-    ASSERT_NE(editor, nullptr);
-    choose(editor, 3, 0);
-    prompter.answerMessage(Answer::Ok);
-    addFile(editor, write("ICEVAN.PIE", "PIE 2\n"));
-    const std::vector<ScriptedPrompter::Prompt> said = prompter.promptsOf(Kind::Message);
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_TRUE(said[0].text.contains(QStringLiteral("ICEVAN.PIE"))) << said[0].text.toStdString();
-    EXPECT_TRUE(said[0].text.contains(QStringLiteral("icevan.pie already holds")))
-        << said[0].text.toStdString();
-    EXPECT_FALSE(editor->pending());
-    // The file waits to be renamed.
-    EXPECT_FALSE(in<QWidget>(editor, "addPanel")->isHidden());
-    editor->close();
+    const struct
+    {
+        Answer answer;
+        bool replaced;
+    } cases[] = {{Answer::No, false}, {Answer::Yes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replaced ? "replaced" : "refused");
+        prompter.clear();
+        form->LoadArchive(demoPath());
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        choose(editor, 3, 0);
+        prompter.answerMessage(c.answer);
+        addFile(editor, write("ICEVAN.PIE", "PIE 2\n"));
+        const std::vector<ScriptedPrompter::Prompt> said = prompter.promptsOf(Kind::Message);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].buttons, Prompter::Buttons::YesNo);
+        EXPECT_TRUE(said[0].text.contains(QStringLiteral("ICEVAN.PIE"))) << said[0].text.toStdString();
+        EXPECT_TRUE(said[0].text.contains(QStringLiteral("icevan.pie already holds")))
+            << said[0].text.toStdString();
+        EXPECT_EQ(editor->pending(), c.replaced);
+        // Refused, the file waits to be renamed; replaced, the entry keeps its list and type.
+        EXPECT_EQ(in<QWidget>(editor, "addPanel")->isHidden(), c.replaced);
+        EXPECT_EQ(in<QTreeWidget>(editor, "entries")->topLevelItemCount(), 2);
+        choose(editor, 0, 0);
+        EXPECT_EQ(lineState(editor, 0), c.replaced ? QStringLiteral("replaced") : QString());
+        EXPECT_EQ(editor->lineOf(0)->text(ArchiveEditor::TypeColumn), QStringLiteral("IMD"));
+        if (c.replaced)
+            prompter.answerMessage(Answer::Discard);
+        editor->close();
+    }
 }
 
 TEST_F(Editor, FilesAndFoldersDroppedFromTheFileManagerWaitToBeAdded)
