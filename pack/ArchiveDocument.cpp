@@ -5,6 +5,7 @@
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -46,6 +47,129 @@ std::string nameProblem(const std::string& name, std::size_t limit, const char* 
 }
 
 } // namespace
+
+bool operator==(const DocumentEntry& one, const DocumentEntry& other)
+{
+    return one.record == other.record && one.content.source == other.content.source &&
+           one.content.offset == other.content.offset && one.content.path == other.content.path &&
+           one.name == other.name && one.type == other.type && one.directory == other.directory &&
+           one.originalRow == other.originalRow && one.deleted == other.deleted && one.file == other.file;
+}
+
+namespace {
+
+DocumentState headerOf(const DocumentState& state)
+{
+    DocumentState header;
+    header.version = state.version;
+    header.internalName = state.internalName;
+    header.internalId = state.internalId;
+    header.required = state.required;
+    return header;
+}
+
+void setHeader(DocumentState& state, const DocumentState& header)
+{
+    state.version = header.version;
+    state.internalName = header.internalName;
+    state.internalId = header.internalId;
+    state.required = header.required;
+}
+
+bool sameListShape(const DocumentState& before, const DocumentState& after)
+{
+    if (before.lists.size() != after.lists.size())
+        return false;
+    for (std::size_t i = 0; i < before.lists.size(); ++i) {
+        const DocumentList& one = before.lists[i];
+        const DocumentList& other = after.lists[i];
+        if (one.nameHash != other.nameHash || one.name != other.name ||
+            one.originalIndex != other.originalIndex)
+            return false;
+    }
+    return true;
+}
+
+// Moves a state along a change's entry edits, forward (before to after) or back.
+void applyEdits(DocumentState& state, const std::vector<DocumentChange::EntryEdit>& edits, bool forward)
+{
+    // Entries are set first, then those dropped at the ends go (from the end), then those
+    // appended come (in order).
+    for (const DocumentChange::EntryEdit& edit : edits) {
+        const std::optional<DocumentEntry>& from = forward ? edit.before : edit.after;
+        const std::optional<DocumentEntry>& to = forward ? edit.after : edit.before;
+        if (from && to)
+            state.lists[edit.list].entries[edit.index] = *to;
+    }
+    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit)
+        if (!(forward ? edit->after : edit->before))
+            state.lists[edit->list].entries.pop_back();
+    for (const DocumentChange::EntryEdit& edit : edits)
+        if (!(forward ? edit.before : edit.after))
+            state.lists[edit.list].entries.push_back(*(forward ? edit.after : edit.before));
+}
+
+} // namespace
+
+DocumentChange DocumentChange::between(const DocumentState& before, const DocumentState& after)
+{
+    DocumentChange change;
+    change.headerBefore = headerOf(before);
+    change.headerAfter = headerOf(after);
+    if (!sameListShape(before, after)) {
+        change.wholeLists = true;
+        change.listsBefore = before.lists;
+        change.listsAfter = after.lists;
+        return change;
+    }
+    for (std::size_t i = 0; i < before.lists.size(); ++i) {
+        const std::vector<DocumentEntry>& one = before.lists[i].entries;
+        const std::vector<DocumentEntry>& other = after.lists[i].entries;
+        for (std::size_t j = 0; j < std::max(one.size(), other.size()); ++j) {
+            EntryEdit edit;
+            edit.list = i;
+            edit.index = j;
+            if (j < one.size())
+                edit.before = one[j];
+            if (j < other.size())
+                edit.after = other[j];
+            if (edit.before && edit.after && *edit.before == *edit.after)
+                continue;
+            change.entries.push_back(std::move(edit));
+        }
+    }
+    return change;
+}
+
+void DocumentChange::redo(DocumentState& state) const
+{
+    setHeader(state, headerAfter);
+    if (wholeLists)
+        state.lists = listsAfter;
+    else
+        applyEdits(state, entries, true);
+}
+
+void DocumentChange::undo(DocumentState& state) const
+{
+    setHeader(state, headerBefore);
+    if (wholeLists)
+        state.lists = listsBefore;
+    else
+        applyEdits(state, entries, false);
+}
+
+std::size_t DocumentChange::entriesHeld() const
+{
+    std::size_t held = 0;
+    for (const DocumentList& list : listsBefore)
+        held += list.entries.size();
+    for (const DocumentList& list : listsAfter)
+        held += list.entries.size();
+    for (const EntryEdit& edit : entries)
+        held += (edit.before ? 1u : 0u) + (edit.after ? 1u : 0u);
+    return held;
+}
 
 std::unique_ptr<ArchiveDocument> ArchiveDocument::open(const std::string& path, const Catalogues& catalogues,
                                                        std::string* error)

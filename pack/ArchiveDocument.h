@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ struct DocumentList
     std::vector<DocumentEntry> entries;
 };
 
+bool operator==(const DocumentEntry& one, const DocumentEntry& other);
+inline bool operator!=(const DocumentEntry& one, const DocumentEntry& other)
+{
+    return !(one == other);
+}
+
 struct DocumentState
 {
     int version = 5;
@@ -55,6 +62,36 @@ struct DocumentState
     std::uint32_t internalId = 0;
     std::vector<RequiredRecord> required;
     std::vector<DocumentList> lists;
+};
+
+// What one step changed, as little of the state as tells it: the header's fields, and the entries
+// that differ (an entry set, appended or dropped at a list's end), or every list when lists were
+// added, removed, renamed or moved. A history of steps holds what the steps touched, not a copy of
+// the whole archive for each.
+struct DocumentChange
+{
+    struct EntryEdit
+    {
+        std::size_t list = 0;
+        std::size_t index = 0;
+        std::optional<DocumentEntry> before; // none: appended by the step
+        std::optional<DocumentEntry> after;  // none: dropped by the step
+    };
+
+    DocumentState headerBefore; // the header's fields; no lists
+    DocumentState headerAfter;
+    bool wholeLists = false;
+    std::vector<DocumentList> listsBefore; // when wholeLists
+    std::vector<DocumentList> listsAfter;
+    std::vector<EntryEdit> entries; // otherwise, in list and index order
+
+    // The change from `before` to `after`.
+    static DocumentChange between(const DocumentState& before, const DocumentState& after);
+    // Turns the state it was made from into the one it led to, or back.
+    void redo(DocumentState& state) const;
+    void undo(DocumentState& state) const;
+    // How many entries it holds, to weigh a history.
+    std::size_t entriesHeld() const;
 };
 
 class ArchiveDocument
@@ -79,6 +116,9 @@ public:
     const DocumentState& original() const { return m_original; }
     // Puts back a state this document had (undo and redo).
     void restore(DocumentState state) { m_state = std::move(state); }
+    // Takes a step of the history back or forward.
+    void undo(const DocumentChange& change) { change.undo(m_state); }
+    void redo(const DocumentChange& change) { change.redo(m_state); }
     const Catalogues& catalogues() const { return m_catalogues; }
     // The archive's bytes as opened; null for a new archive.
     const std::shared_ptr<ByteSource>& source() const { return m_source; }

@@ -132,26 +132,31 @@ private:
 
 } // namespace
 
-// One undo step: the document's state before and after a change made already.
+// One undo step: what a change made already did to the document.
 class DocumentStep final : public QUndoCommand
 {
 public:
-    DocumentStep(ArchiveEditor& editor, const QString& text, DocumentState before, DocumentState after)
-        : QUndoCommand(text), m_editor(editor), m_before(std::move(before)), m_after(std::move(after))
+    DocumentStep(ArchiveEditor& editor, const QString& text, DocumentChange change)
+        : QUndoCommand(text), m_editor(editor), m_change(std::move(change))
     {}
-    void undo() override { m_editor.applyState(m_before); }
+    void undo() override
+    {
+        m_editor.m_document->undo(m_change);
+        m_editor.refresh();
+    }
     void redo() override
     {
         // The change is made before the step is pushed; only a redo puts it back.
-        if (m_done)
-            m_editor.applyState(m_after);
+        if (m_done) {
+            m_editor.m_document->redo(m_change);
+            m_editor.refresh();
+        }
         m_done = true;
     }
 
 private:
     ArchiveEditor& m_editor;
-    DocumentState m_before;
-    DocumentState m_after;
+    DocumentChange m_change;
     bool m_done = false;
 };
 
@@ -518,15 +523,9 @@ bool ArchiveEditor::change(const QString& what, const std::function<std::string(
         showProblem(fromArchive(problem) + QLatin1Char('.'));
         return false;
     }
-    m_undo->push(new DocumentStep(*this, what, std::move(before), m_document->state()));
+    m_undo->push(new DocumentStep(*this, what, DocumentChange::between(before, m_document->state())));
     refresh();
     return true;
-}
-
-void ArchiveEditor::applyState(const DocumentState& state)
-{
-    m_document->restore(state);
-    refresh();
 }
 
 void ArchiveEditor::showProblem(const QString& text)

@@ -131,7 +131,6 @@ private:
     // Makes a change through `edit`: when it succeeds it becomes one undo step named `what`, when
     // it fails the document is as it was and the reason is shown.
     bool change(const QString& what, const std::function<std::string(ArchiveDocument&)>& edit);
-    void applyState(const DocumentState& state);
     void showProblem(const QString& text);
     // The entries the selected lines stand for, as indexes into the shown list.
     std::vector<std::size_t> selectedEntries() const;

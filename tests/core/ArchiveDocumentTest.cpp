@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tallowmere;
 using namespace tallowmere::testing;
 
@@ -179,6 +181,57 @@ TEST_F(Document, RestoringAStateUndoesEveryKindOfChange)
     EXPECT_EQ(doc->pendingChanges(), 0);
     saved();
     EXPECT_EQ(readFile(dir.file("out.wdg")), m_bytes);
+}
+
+bool sameState(const DocumentState& one, const DocumentState& other)
+{
+    if (one.version != other.version || one.internalName != other.internalName ||
+        one.internalId != other.internalId || !(one.required == other.required) ||
+        one.lists.size() != other.lists.size())
+        return false;
+    for (std::size_t i = 0; i < one.lists.size(); ++i)
+        if (one.lists[i].nameHash != other.lists[i].nameHash || one.lists[i].name != other.lists[i].name ||
+            one.lists[i].originalIndex != other.lists[i].originalIndex ||
+            one.lists[i].entries != other.lists[i].entries)
+            return false;
+    return true;
+}
+
+// Steps kept as changes take the document back through every state it had, and forward again,
+// holding only what each step touched.
+TEST_F(Document, EveryStepUndoesAndRedoesHoldingOnlyWhatItTouched)
+{
+    const std::string file = dir.write("f", "file data");
+    const std::function<std::string(ArchiveDocument&)> edits[] = {
+        [&](ArchiveDocument& d) { return d.addFile(0, file, "new1.txt", "TEXT"); },
+        [](ArchiveDocument& d) { return d.setDeleted(0, 0, true); },
+        [&](ArchiveDocument& d) { return d.replaceData(1, 0, file); },
+        [](ArchiveDocument& d) { return d.setInternalName("later"); },
+        [&](ArchiveDocument& d) { return d.addFile(1, file, "new2.txt", "TEXT"); },
+        [](ArchiveDocument& d) { return d.addList("third.wrf"); },
+        [](ArchiveDocument& d) { return d.setDeleted(0, 2, true); },
+        [](ArchiveDocument& d) { return d.removeList(0); },
+        [](ArchiveDocument& d) { return d.setFlag(0, 1, 7); },
+    };
+    std::vector<DocumentState> states{doc->state()};
+    std::vector<DocumentChange> steps;
+    for (const auto& edit : edits) {
+        ASSERT_EQ(edit(*doc), "");
+        steps.push_back(DocumentChange::between(states.back(), doc->state()));
+        states.push_back(doc->state());
+    }
+    // A step of one entry holds that entry, before and after; not the archive.
+    EXPECT_EQ(steps[1].entriesHeld(), 2u);
+    EXPECT_EQ(steps[0].entriesHeld(), 1u);
+    EXPECT_EQ(steps[3].entriesHeld(), 0u);
+    for (std::size_t i = steps.size(); i-- > 0;) {
+        doc->undo(steps[i]);
+        EXPECT_TRUE(sameState(doc->state(), states[i])) << "undo of step " << i;
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        doc->redo(steps[i]);
+        EXPECT_TRUE(sameState(doc->state(), states[i + 1])) << "redo of step " << i;
+    }
 }
 
 TEST_F(Document, ANewArchiveIsAnEmptyWdg5WithOneList)
