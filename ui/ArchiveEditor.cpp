@@ -5,7 +5,7 @@
 #include "files/TemporaryCleanup.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
-#include "pack/EntryTyping.h"
+#include "ui/AddFilesPanel.h"
 #include "ui/ExtractQuestions.h"
 #include "ui/FileListDrag.h"
 #include "ui/PreviewWindow.h"
@@ -15,8 +15,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +28,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QThread>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -231,47 +228,8 @@ void ArchiveEditor::createPanels()
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
 
-    // The files about to be added: each one's name, hash and type, changeable before they go in.
-    addPanel = new QWidget(central);
-    addPanel->setObjectName(QStringLiteral("addPanel"));
-    auto* addLayout = new QVBoxLayout(addPanel);
-    addLayout->setContentsMargins(0, 0, 0, 0);
-    addLayout->addWidget(
-        new QLabel(QStringLiteral("Files to add (the name and type can be changed):"), addPanel));
-    stagedFiles = new QTableWidget(0, 4, addPanel);
-    stagedFiles->setObjectName(QStringLiteral("stagedFiles"));
-    stagedFiles->setHorizontalHeaderLabels(
-        {QStringLiteral("Name"), QStringLiteral("Hash"), QStringLiteral("Type"), QStringLiteral("File")});
-    stagedFiles->horizontalHeader()->setStretchLastSection(true);
-    connect(stagedFiles, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (item->column() != 0)
-            return;
-        std::string name;
-        QTableWidgetItem* hash = stagedFiles->item(item->row(), 1);
-        if (hash)
-            hash->setText(toArchive(item->text(), name) ? fromArchive(hashText(fileNameHash(name)))
-                                                        : QStringLiteral("(not Latin-1)"));
-    });
-    addLayout->addWidget(stagedFiles);
-    auto* addButtons = new QHBoxLayout;
-    addButtons->addWidget(new QLabel(QStringLiteral("Into the resource list:"), addPanel));
-    addTarget = new QComboBox(addPanel);
-    addTarget->setObjectName(QStringLiteral("addTarget"));
-    addButtons->addWidget(addTarget, 1);
-    addConfirm = new QPushButton(QStringLiteral("Add"), addPanel);
-    addConfirm->setObjectName(QStringLiteral("addConfirm"));
-    connect(addConfirm, &QPushButton::clicked, this, &ArchiveEditor::addStaged);
-    addButtons->addWidget(addConfirm);
-    addCancel = new QPushButton(QStringLiteral("Cancel"), addPanel);
-    addCancel->setObjectName(QStringLiteral("addCancel"));
-    connect(addCancel, &QPushButton::clicked, this, [this] {
-        m_staged.clear();
-        stagedFiles->setRowCount(0);
-        addPanel->hide();
-    });
-    addButtons->addWidget(addCancel);
-    addLayout->addLayout(addButtons);
-    addPanel->hide();
+    addPanel = new AddFilesPanel(central);
+    connect(addPanel, &AddFilesPanel::addRequested, this, &ArchiveEditor::addStaged);
     layout->addWidget(addPanel);
     setCentralWidget(central);
 
@@ -398,10 +356,10 @@ void ArchiveEditor::refresh()
     const int rows = lists->count();
     lists->setCurrentRow(rows == 0 ? -1 : std::clamp(list, 0, rows - 1));
     lists->blockSignals(false);
-    addTarget->clear();
+    QStringList names;
     for (const DocumentList& one : state.lists)
-        addTarget->addItem(fromArchive(one.name));
-    addTarget->setCurrentIndex(lists->currentRow());
+        names << fromArchive(one.name);
+    addPanel->setLists(names, lists->currentRow());
     fillEntries();
 
     const int count = m_document->pendingChanges();
@@ -417,7 +375,7 @@ void ArchiveEditor::refresh()
         action->setEnabled(header);
     editUndo->setEnabled(idle && m_undo->canUndo());
     editRedo->setEnabled(idle && m_undo->canRedo());
-    addConfirm->setEnabled(idle);
+    addPanel->setAddEnabled(idle);
     updateTitle();
     emit pendingChanged();
 }
@@ -491,7 +449,7 @@ QTreeWidgetItem* ArchiveEditor::lineOf(std::size_t index) const
 
 void ArchiveEditor::listChanged()
 {
-    addTarget->setCurrentIndex(lists->currentRow());
+    addPanel->choose(lists->currentRow());
     fillEntries();
 }
 
@@ -565,89 +523,23 @@ void ArchiveEditor::editAdd_Click()
 
 void ArchiveEditor::stageFiles(const QStringList& paths)
 {
-    QStringList files;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            QStringList inside;
-            QDirIterator walk(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-            while (walk.hasNext())
-                inside << walk.next();
-            inside.sort();
-            files << inside;
-        } else {
-            files << path;
-        }
-    }
-    if (files.isEmpty())
-        return;
-    stagedFiles->blockSignals(true);
-    for (const QString& file : files) {
-        const QString name = QFileInfo(file).fileName();
-        std::string latin1;
-        const bool readable = toArchive(name, latin1);
-        const int row = stagedFiles->rowCount();
-        stagedFiles->insertRow(row);
-        stagedFiles->setItem(row, 0, new QTableWidgetItem(name));
-        auto* hash = new QTableWidgetItem(readable ? fromArchive(hashText(fileNameHash(latin1)))
-                                                   : QStringLiteral("(not Latin-1)"));
-        hash->setFlags(hash->flags() & ~Qt::ItemIsEditable);
-        stagedFiles->setItem(row, 1, hash);
-        // The type the catalogues give, or the extension's choices; any type may be typed in.
-        auto* type = new QComboBox(stagedFiles);
-        type->setEditable(true);
-        const EntryTypeChoice choice = typeForNewEntry(latin1, m_document->catalogues());
-        if (choice.source == EntryTypeChoice::Source::Ambiguous) {
-            for (const std::string& candidate : choice.candidates)
-                type->addItem(fromArchive(candidate));
-            type->setCurrentIndex(-1);
-        } else {
-            const TypeCatalogue& types = m_document->catalogues().types;
-            for (int i = 0; i < types.rowCount(); ++i)
-                if (!types.cell(i, 0).empty() && type->findText(fromArchive(types.cell(i, 0))) < 0)
-                    type->addItem(fromArchive(types.cell(i, 0)));
-            type->setCurrentText(fromArchive(choice.typeName));
-        }
-        stagedFiles->setCellWidget(row, 2, type);
-        auto* path = new QTableWidgetItem(file);
-        path->setFlags(path->flags() & ~Qt::ItemIsEditable);
-        stagedFiles->setItem(row, 3, path);
-        m_staged << file;
-    }
-    stagedFiles->blockSignals(false);
-    addTarget->setCurrentIndex(lists->currentRow());
-    addPanel->show();
+    addPanel->stage(paths, m_document->catalogues());
+    addPanel->choose(lists->currentRow());
 }
 
 void ArchiveEditor::addStaged()
 {
-    if (m_staged.isEmpty())
+    if (addPanel->empty())
         return;
-    const int target = addTarget->currentIndex();
+    const int target = addPanel->chosenList();
     if (target < 0) {
         showProblem(QStringLiteral("Choose the resource list to add the files to."));
         return;
     }
-    struct Addition
-    {
-        std::string file;
-        std::string name;
-        std::string type;
-    };
-    std::vector<Addition> additions;
-    for (int row = 0; row < stagedFiles->rowCount(); ++row) {
-        Addition addition;
-        addition.file = toLocal(stagedFiles->item(row, 3)->text());
-        const QString name = stagedFiles->item(row, 0)->text();
-        if (!toArchive(name, addition.name)) {
-            showProblem(QStringLiteral("The name ") + name +
-                        QStringLiteral(" has a character the archive cannot hold (its names are Latin-1)."));
-            return;
-        }
-        const auto* type = qobject_cast<QComboBox*>(stagedFiles->cellWidget(row, 2));
-        if (!type || !toArchive(type->currentText().trimmed(), addition.type))
-            return;
-        additions.push_back(addition);
+    std::vector<AddFilesPanel::Addition> additions;
+    if (const QString problem = addPanel->additions(additions); !problem.isEmpty()) {
+        showProblem(problem);
+        return;
     }
     // A name whose hash an entry holds already would take that entry's place in the game: it goes
     // in only as that entry's new data, when the user says so.
@@ -692,7 +584,7 @@ void ArchiveEditor::addStaged()
                     document.replaceData(replacement.list, replacement.index, replacement.file);
                 !problem.empty())
                 return problem;
-        for (const Addition& addition : additions)
+        for (const AddFilesPanel::Addition& addition : additions)
             if (std::string problem = document.addFile(list, addition.file, addition.name, addition.type);
                 !problem.empty())
                 return "Couldn't add " + addition.name + ": " + problem;
@@ -700,9 +592,7 @@ void ArchiveEditor::addStaged()
     });
     if (!added)
         return; // the panel stays for the names or types to be put right
-    m_staged.clear();
-    stagedFiles->setRowCount(0);
-    addPanel->hide();
+    addPanel->clear();
     lists->setCurrentRow(target);
 }
 

@@ -14,12 +14,10 @@
 #include <memory>
 
 class QAction;
-class QComboBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
 class QThread;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -27,6 +25,7 @@ class QUndoStack;
 
 namespace tallowmere {
 
+class AddFilesPanel;
 class FileListDrag;
 class PreviewWindow;
 class Prompter;
@@ -152,7 +151,6 @@ private:
     Settings& m_settings;
     QUndoStack* m_undo = nullptr;
     QString m_folder; // where the file dialogs start
-    QStringList m_staged;
 
     QThread* m_thread = nullptr;
     std::shared_ptr<std::atomic<bool>> m_stop;
@@ -169,11 +167,7 @@ private:
     QListWidget* lists = nullptr;
     QTreeWidget* entries = nullptr;
     QLabel* pendingLabel = nullptr;
-    QWidget* addPanel = nullptr;
-    QTableWidget* stagedFiles = nullptr;
-    QComboBox* addTarget = nullptr;
-    QPushButton* addConfirm = nullptr;
-    QPushButton* addCancel = nullptr;
+    AddFilesPanel* addPanel = nullptr;
     QProgressBar* saveProgress = nullptr;
     QPushButton* saveCancel = nullptr;
 
