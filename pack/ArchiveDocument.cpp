@@ -36,6 +36,18 @@ std::string entryFileSize(const std::string& file, std::uint32_t& size)
     return {};
 }
 
+// The file's identity and last change, or all zero when it cannot be seen.
+std::array<long long, 5> fileStamp(const std::string& path)
+{
+    struct stat info
+    {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return {};
+    return {static_cast<long long>(info.st_dev), static_cast<long long>(info.st_ino),
+            static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+            static_cast<long long>(info.st_mtim.tv_nsec)};
+}
+
 std::string nameProblem(const std::string& name, std::size_t limit, const char* what)
 {
     if (name.empty())
@@ -195,6 +207,7 @@ std::unique_ptr<ArchiveDocument> ArchiveDocument::open(std::shared_ptr<ByteSourc
     std::unique_ptr<ArchiveDocument> document(new ArchiveDocument(catalogues));
     document->m_path = path;
     document->m_source = source;
+    document->m_stamp = fileStamp(path);
     const std::vector<Entry> named = nameEntries(records, *source, catalogues);
     DocumentState& state = document->m_original;
     state.version = records.version;
@@ -237,6 +250,11 @@ std::unique_ptr<ArchiveDocument> ArchiveDocument::makeNew(const std::string& lis
     document->m_original.lists.push_back(list);
     document->m_state = document->m_original;
     return document;
+}
+
+bool ArchiveDocument::changedOnDisk() const
+{
+    return m_source && !m_path.empty() && fileStamp(m_path) != m_stamp;
 }
 
 DocumentEntry* ArchiveDocument::entryAt(std::size_t list, std::size_t index)

@@ -5,6 +5,7 @@
 #include "archive/ByteSource.h"
 #include "catalogue/Catalogues.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -111,7 +112,9 @@ public:
     static constexpr const char* kNewListName = "new.wrf";
 
     const std::string& path() const { return m_path; }
-    void setPath(const std::string& path) { m_path = path; }
+    // Whether the file at path() is no longer the one opened: another program wrote it since, and
+    // saving over it would undo what that program did. False for a new archive.
+    bool changedOnDisk() const;
     const DocumentState& state() const { return m_state; }
     const DocumentState& original() const { return m_original; }
     // Puts back a state this document had (undo and redo).
@@ -167,6 +170,8 @@ private:
     Catalogues m_catalogues;
     std::string m_path;
     std::shared_ptr<ByteSource> m_source;
+    // What the file was when opened: device, inode, size and modification time.
+    std::array<long long, 5> m_stamp{};
     std::vector<EntryRecord> m_originalRecords; // by original row
     DocumentState m_original;
     DocumentState m_state;

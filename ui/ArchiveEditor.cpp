@@ -6,6 +6,7 @@
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 #include "ui/AddFilesPanel.h"
+#include "ui/ArchiveEditors.h"
 #include "ui/ExtractQuestions.h"
 #include "ui/FileListDrag.h"
 #include "ui/PreviewWindow.h"
@@ -919,6 +920,17 @@ void ArchiveEditor::saveTo(const QString& path)
 {
     if (saving())
         return;
+    // Another program that wrote the archive since it was opened would lose its changes to this
+    // save; the user decides.
+    if (m_document->changedOnDisk() && ArchiveEditors::sameFile(fromLocal(m_document->path()), path) &&
+        m_prompter.message(
+            this,
+            path + QStringLiteral(" has changed on disk since the editor opened it. Saving "
+                                  "now replaces those changes with this archive.\rSave anyway?"),
+            kTitle, Prompter::Buttons::YesNo, Prompter::Icon::Warning) != Prompter::Answer::Yes) {
+        emit saveFinished(false, path);
+        return;
+    }
     m_stop = std::make_shared<std::atomic<bool>>(false);
     auto result = std::make_shared<SaveResult>();
     SaveOptions options;

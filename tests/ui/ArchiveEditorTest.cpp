@@ -582,3 +582,63 @@ TEST_F(Editor, PreviewAndDragsReadTheArchiveForItsOwnLines)
 }
 
 } // namespace
+
+namespace {
+
+// Another program writes the archive while the editor has it open: saving would undo its work, so
+// the editor asks first.
+TEST_F(Editor, AnArchiveWrittenByAnotherProgramMeanwhileIsOnlyReplacedWhenTheUserSaysSo)
+{
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "yes" : "no");
+        prompter.clear();
+        const QString path = demoPath();
+        form->LoadArchive(path);
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        choose(editor, 0, 0);
+        trigger(editor, "editDelete");
+        // The other program writes a new file and renames it into place, as a safe writer does.
+        const std::string theirs = ArchiveWriter().wdg5(1, "theirs").list(1).entry(2, "their data").build();
+        write("theirs.wdg", theirs);
+        fs::rename(programDir().toStdString() + "/theirs.wdg", path.toStdString());
+        prompter.answerMessage(answer);
+        save(editor);
+        ASSERT_EQ(prompter.promptsOf(Kind::Message).size(), 1u);
+        EXPECT_EQ(prompter.promptsOf(Kind::Message)[0].buttons, Prompter::Buttons::YesNo);
+        EXPECT_TRUE(prompter.promptsOf(Kind::Message)[0].text.contains(QStringLiteral("changed on disk")));
+        EXPECT_EQ(readFile(path.toStdString()) == theirs, answer == Answer::No);
+        EXPECT_EQ(editor->pending(), answer == Answer::No);
+        if (answer == Answer::No)
+            prompter.answerMessage(Answer::Discard);
+        editor->close();
+        form->ResetArchiveView();
+    }
+}
+
+// Saving through a link writes the file it names and keeps the link; an archive added to itself
+// holds its old bytes.
+TEST_F(Editor, ALinkStaysALinkAndAnArchiveAddedToItselfHoldsItsOldBytes)
+{
+    const QString target = demoPath();
+    const std::string before = readFile(target.toStdString());
+    const QString link = programDir() + QStringLiteral("/link.wdg");
+    fs::create_symlink(target.toStdString(), link.toStdString());
+    form->LoadArchive(link);
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    choose(editor, 2, 0); // $A11CE37, empty
+    prompter.answerOpenFiles({target});
+    trigger(editor, "editAdd");
+    qobject_cast<QComboBox*>(in<QTableWidget>(editor, "stagedFiles")->cellWidget(0, 2))
+        ->setCurrentText(QStringLiteral("MISCDATA"));
+    in<QPushButton>(editor, "addConfirm")->click();
+    save(editor);
+    EXPECT_TRUE(fs::is_symlink(link.toStdString()));
+    const std::string after = readFile(target.toStdString());
+    EXPECT_TRUE(verifyArchive(MemorySource(after)).ok());
+    EXPECT_EQ(entryData(after).at({0x0A11CE37u, fileNameHash("demo.wdg")}), before);
+    editor->close();
+}
+
+} // namespace
