@@ -2,7 +2,6 @@
 
 #include "archive/ArchiveRecords.h"
 #include "archive/FileListFilter.h"
-#include "files/TemporaryCleanup.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 #include "ui/AddFilesPanel.h"
@@ -12,6 +11,7 @@
 #include "ui/PreviewWindow.h"
 #include "ui/ProgramIcon.h"
 #include "ui/Prompter.h"
+#include "ui/SaveWorker.h"
 #include "ui/frmExtract.h"
 
 #include <QAction>
@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QThread>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QUrl>
@@ -109,25 +108,6 @@ protected:
     }
 };
 
-// Cuts a save short when the user asks: the writer stops at its next piece with the reason given.
-class StoppableSink final : public ArchiveSink
-{
-public:
-    StoppableSink(ArchiveSink& inner, std::shared_ptr<std::atomic<bool>> stop)
-        : m_inner(inner), m_stop(std::move(stop))
-    {}
-    int write(const char* data, std::size_t length) override
-    {
-        if (m_stop->load())
-            return ECANCELED;
-        return m_inner.write(data, length);
-    }
-
-private:
-    ArchiveSink& m_inner;
-    std::shared_ptr<std::atomic<bool>> m_stop;
-};
-
 } // namespace
 
 // One undo step: what a change made already did to the document.
@@ -179,13 +159,7 @@ ArchiveEditor::ArchiveEditor(std::unique_ptr<ArchiveDocument> document, Prompter
     resize(900, 600);
 }
 
-ArchiveEditor::~ArchiveEditor()
-{
-    if (m_thread) {
-        m_stop->store(true);
-        m_thread->wait();
-    }
-}
+ArchiveEditor::~ArchiveEditor() = default;
 
 void ArchiveEditor::createPanels()
 {
@@ -248,6 +222,9 @@ void ArchiveEditor::createPanels()
     connect(saveCancel, &QPushButton::clicked, this, &ArchiveEditor::cancelSave);
     statusBar()->addPermanentWidget(saveCancel);
 
+    m_saver = new SaveWorker(this);
+    connect(m_saver, &SaveWorker::progress, saveProgress, &QProgressBar::setValue);
+    connect(m_saver, &SaveWorker::finished, this, &ArchiveEditor::finishSave);
     m_drag = new FileListDrag(
         entries, m_prompter, [this]() -> const LoadedArchive* { return m_loaded.get(); },
         [this](int percent) { saveProgress->setValue(percent); });
@@ -931,66 +908,31 @@ void ArchiveEditor::saveTo(const QString& path)
         emit saveFinished(false, path);
         return;
     }
-    m_stop = std::make_shared<std::atomic<bool>>(false);
-    auto result = std::make_shared<SaveResult>();
-    SaveOptions options;
-    options.backup = editBackup->isChecked();
-    QPointer<QProgressBar> bar = saveProgress;
-    auto shown = std::make_shared<std::atomic<int>>(-1);
-    options.callbacks.progress = [bar, shown](std::uint64_t done, std::uint64_t total) {
-        const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-        if (shown->exchange(percent) == percent)
-            return;
-        QMetaObject::invokeMethod(
-            bar.data(),
-            [bar, percent] {
-                if (bar)
-                    bar->setValue(percent);
-            },
-            Qt::QueuedConnection);
-    };
-    const std::shared_ptr<std::atomic<bool>> stop = m_stop;
-    const auto wrap = m_wrapSink;
-    options.wrapSink = [stop, wrap](ArchiveSink& file) -> std::unique_ptr<ArchiveSink> {
-        // The planted fault, if any, sits between the stop and the file; the wrapper owns it.
-        struct Chain final : ArchiveSink
-        {
-            std::unique_ptr<ArchiveSink> inner;
-            std::unique_ptr<StoppableSink> outer;
-            int write(const char* data, std::size_t length) override { return outer->write(data, length); }
-        };
-        auto chain = std::make_unique<Chain>();
-        chain->inner = wrap ? wrap(file) : nullptr;
-        chain->outer = std::make_unique<StoppableSink>(chain->inner ? *chain->inner : file, stop);
-        return chain;
-    };
-    const std::string target = toLocal(path);
-    m_thread = QThread::create([result, target, plan = m_document->plan(), options] {
-        *result = saveArchive(target, plan, options);
-    });
-    connect(m_thread, &QThread::finished, this, [this, result, path] {
-        m_thread->deleteLater();
-        m_thread = nullptr;
-        finishSave(*result, path, m_stop->load());
-    });
-    // A signal that ends the program mid-save takes the temporary with it.
-    m_cleanup = std::make_unique<TemporaryCleanupOnSignals>();
+    if (!m_saver->start(path, m_document->plan(), editBackup->isChecked()))
+        return;
     saveProgress->setValue(0);
     saveProgress->show();
     saveCancel->show();
-    m_thread->start();
     refresh();
+}
+
+bool ArchiveEditor::saving() const
+{
+    return m_saver->running();
+}
+
+void ArchiveEditor::setSinkWrapper(std::function<std::unique_ptr<ArchiveSink>(ArchiveSink&)> wrap)
+{
+    m_saver->setSinkWrapper(std::move(wrap));
 }
 
 void ArchiveEditor::cancelSave()
 {
-    if (m_stop)
-        m_stop->store(true);
+    m_saver->cancel();
 }
 
 void ArchiveEditor::finishSave(const SaveResult& result, const QString& path, bool cancelled)
 {
-    m_cleanup.reset();
     saveProgress->hide();
     saveCancel->hide();
     m_lastSaveOk = result.ok();

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -18,7 +17,6 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QThread;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QUndoStack;
@@ -30,7 +28,7 @@ class FileListDrag;
 class PreviewWindow;
 class Prompter;
 class Settings;
-class TemporaryCleanupOnSignals;
+class SaveWorker;
 class frmExtract;
 
 // The archive editor: a window of its own over one archive, showing its header, its resource lists
@@ -62,7 +60,7 @@ public:
     const ArchiveDocument& document() const { return *m_document; }
     QUndoStack* undoStack() const { return m_undo; }
     bool pending() const { return m_document->pendingChanges() > 0; }
-    bool saving() const { return m_thread != nullptr; }
+    bool saving() const;
 
     // Puts files on the list of files to add, as the file dialog and a drop do; folders give every
     // file inside them.
@@ -79,10 +77,7 @@ public:
     void cancelSave();
 
     // Planted faults for the tests: a sink between the writer and the file.
-    void setSinkWrapper(std::function<std::unique_ptr<ArchiveSink>(ArchiveSink&)> wrap)
-    {
-        m_wrapSink = std::move(wrap);
-    }
+    void setSinkWrapper(std::function<std::unique_ptr<ArchiveSink>(ArchiveSink&)> wrap);
 
     // The entry list's line of an entry, for the tests: list `list` must be the one shown.
     QTreeWidgetItem* lineOf(std::size_t index) const;
@@ -152,10 +147,7 @@ private:
     QUndoStack* m_undo = nullptr;
     QString m_folder; // where the file dialogs start
 
-    QThread* m_thread = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_stop;
-    std::unique_ptr<TemporaryCleanupOnSignals> m_cleanup;
-    std::function<std::unique_ptr<ArchiveSink>(ArchiveSink&)> m_wrapSink;
+    SaveWorker* m_saver = nullptr;
     bool m_lastSaveOk = false;
 
     QPointer<PreviewWindow> m_preview;
