@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -305,7 +306,12 @@ TEST_F(Editor, SavedChangesShowInTheMainWindowAndTouchNothingElse)
     EXPECT_FALSE(editor->pending());
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("demo.wdg - Archive Editor"));
     const std::string after = readFile(path.toStdString());
-    EXPECT_TRUE(verifyArchive(MemorySource(after)).ok());
+    QProcess verify;
+    verify.start(QStringLiteral(TALLOWMERE_PROGRAM_DIR "/tallowmere-cli"), {QStringLiteral("verify"), path});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    const QString verdict = QString::fromUtf8(verify.readAllStandardOutput());
+    EXPECT_EQ(verify.exitCode(), 0) << verdict.toStdString();
+    EXPECT_TRUE(verdict.contains(QStringLiteral(": 0 problems"))) << verdict.toStdString();
     auto old = entryData(before);
     auto now = entryData(after);
     const std::uint32_t basic = fileNameHash("basic.wrf");
