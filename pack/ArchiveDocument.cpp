@@ -252,6 +252,22 @@ std::unique_ptr<ArchiveDocument> ArchiveDocument::makeNew(const std::string& lis
     return document;
 }
 
+void ArchiveDocument::nameFrom(const Entries& entries)
+{
+    for (DocumentState* state : {&m_original, &m_state}) {
+        for (DocumentList& list : state->lists) {
+            for (DocumentEntry& entry : list.entries) {
+                const int row = entry.originalRow;
+                if (row < 0 || row >= entries.count() || entries[row].nameHash != entry.record.nameHash ||
+                    entry.record.nameHash != m_originalRecords[static_cast<std::size_t>(row)].nameHash)
+                    continue;
+                entry.name = entries[row].name;
+                entry.directory = entries[row].directory;
+            }
+        }
+    }
+}
+
 bool ArchiveDocument::changedOnDisk() const
 {
     return m_source && !m_path.empty() && fileStamp(m_path) != m_stamp;

@@ -3,6 +3,7 @@
 #include "archive/ArchiveRecords.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/ByteSource.h"
+#include "archive/Entries.h"
 #include "catalogue/Catalogues.h"
 
 #include <array>
@@ -125,6 +126,11 @@ public:
     const Catalogues& catalogues() const { return m_catalogues; }
     // The archive's bytes as opened; null for a new archive.
     const std::shared_ptr<ByteSource>& source() const { return m_source; }
+
+    // Takes the names and directories of `entries`, rows of the archive as opened in load order,
+    // for the entries still under their first name: the names the archive's own texts give, which
+    // the window shows.
+    void nameFrom(const Entries& entries);
 
     // The edits. Each returns why it cannot be made, and then changes nothing; or empty.
     // `list` and `index` name an entry of the current state.

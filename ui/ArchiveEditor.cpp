@@ -4,6 +4,10 @@
 #include "archive/FileListFilter.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
+#include "references/ContentIndex.h"
+#include "references/ContentScan.h"
+#include "references/NameMentions.h"
+#include "settings/Settings.h"
 #include "ui/AddFilesPanel.h"
 #include "ui/ArchiveEditors.h"
 #include "ui/ExtractQuestions.h"
@@ -965,6 +969,20 @@ void ArchiveEditor::reopen(const QString& path)
         preview->close();
     LoadOutcome outcome = loadArchive(document->source(), document->path(), document->catalogues(), {});
     m_loaded = outcome.status == LoadStatus::Loaded ? std::move(outcome.archive) : nullptr;
+    // The names the archive's own texts give, as the main window shows them while its "Names from
+    // contents" is on: the same scan, within the same limits.
+    bool ok = false;
+    const bool contentNames =
+        Settings::parseBool(m_settings.value(QStringLiteral("Settings"), QStringLiteral("viewContentNames"),
+                                             QStringLiteral("True")),
+                            &ok);
+    if (m_loaded && (contentNames || !ok)) {
+        const ContentIndex contents(m_loaded->entries,
+                                    scanContents(m_loaded->entries, *m_loaded->source,
+                                                 fileNameExtensions(document->catalogues().types)));
+        contents.applyNames(m_loaded->entries);
+        document->nameFrom(m_loaded->entries);
+    }
     m_document = std::move(document);
 }
 

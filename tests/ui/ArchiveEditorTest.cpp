@@ -152,6 +152,9 @@ TEST_F(Editor, OneEditorPerArchiveTitledWithItsFileAndPendingMark)
     EXPECT_EQ(in<QListWidget>(editor, "requiredList")->item(0)->text(), QStringLiteral("(3) mp"));
     action("arcEditArchive")->trigger();
     EXPECT_EQ(openEditor(), editor);
+    // Names as the main list shows them: the texture page the model names.
+    choose(editor, 3, 1);
+    EXPECT_EQ(editor->lineOf(1)->text(0), QStringLiteral("page-2-crane.png"));
 
     choose(editor, 0, 1);
     trigger(editor, "editDelete");
