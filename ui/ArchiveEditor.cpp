@@ -251,7 +251,7 @@ void ArchiveEditor::createActions()
                     QKeySequence(Qt::CTRL | Qt::Key_S));
     editSaveAs = make(archive, "editSaveAs", QStringLiteral("Save &As..."), &ArchiveEditor::editSaveAs_Click,
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    editBackup = new QAction(QStringLiteral("&Keep the old archive as .bak"), this);
+    editBackup = new QAction(QStringLiteral("&Keep a backup of the old archive"), this);
     editBackup->setObjectName(QStringLiteral("editBackup"));
     editBackup->setCheckable(true);
     archive->addAction(editBackup);
