@@ -163,7 +163,11 @@ ArchiveEditor::ArchiveEditor(std::unique_ptr<ArchiveDocument> document, Prompter
     resize(900, 600);
 }
 
-ArchiveEditor::~ArchiveEditor() = default;
+ArchiveEditor::~ArchiveEditor()
+{
+    // The history goes with the window's children, after the document: it must not call back.
+    disconnect(m_undo, nullptr, this, nullptr);
+}
 
 void ArchiveEditor::createPanels()
 {

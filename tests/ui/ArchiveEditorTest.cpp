@@ -651,3 +651,61 @@ TEST_F(Editor, ALinkStaysALinkAndAnArchiveAddedToItselfHoldsItsOldBytes)
 }
 
 } // namespace
+
+namespace {
+
+// The header, the required archives, the lists and an entry's fields, each through its command,
+// each an undo step.
+TEST_F(Editor, HeaderListsAndFieldsChangeThroughTheirCommands)
+{
+    form->LoadArchive(demoPath());
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    choose(editor, 0, 1); // weapons.json
+    const struct
+    {
+        const char* action;
+        const char* input;
+        std::function<bool()> shows;
+    } steps[] = {
+        {"editInternalId", "99",
+         [&] { return in<QLabel>(editor, "headerLabel")->text().contains(QStringLiteral("ID 99")); }},
+        {"editInternalName", "mod",
+         [&] { return in<QLabel>(editor, "headerLabel")->text().contains(QStringLiteral("\"mod\"")); }},
+        {"editAddRequired", "4:extra",
+         [&] {
+             return in<QListWidget>(editor, "requiredList")->item(2)->text() == QStringLiteral("(4) extra");
+         }},
+        {"editType", "IMD", [&] { return lineState(editor, 1) == QStringLiteral("changed: type"); }},
+        {"editFlag", "3", [&] { return lineState(editor, 1) == QStringLiteral("changed: type, flag"); }},
+        {"editPage", "7",
+         [&] { return lineState(editor, 1) == QStringLiteral("changed: type, flag, page"); }},
+        {"editAddList", "mine.wrf", [&] { return in<QListWidget>(editor, "lists")->count() == 6; }},
+        {"editRenameList", "yours.wrf",
+         [&] {
+             return in<QListWidget>(editor, "lists")->item(5)->text() == QStringLiteral("yours.wrf (0)");
+         }},
+        {"editRemoveList", nullptr, [&] { return in<QListWidget>(editor, "lists")->count() == 5; }},
+    };
+    int done = 0;
+    for (const auto& step : steps) {
+        if (step.input)
+            prompter.answerInput(QLatin1String(step.input));
+        trigger(editor, step.action);
+        EXPECT_TRUE(step.shows()) << step.action;
+        EXPECT_EQ(editor->undoStack()->count(), ++done) << step.action;
+        if (std::string(step.action) == "editAddList") {
+            EXPECT_EQ(in<QListWidget>(editor, "lists")->currentRow(), 5);
+        }
+        if (std::string(step.action) == "editRemoveList")
+            choose(editor, 0, 1);
+    }
+    EXPECT_EQ(editor->document().pendingChanges(), 4); // ID, name, required archives, one entry
+    while (editor->undoStack()->canUndo())
+        trigger(editor, "editUndo");
+    EXPECT_FALSE(editor->pending());
+    EXPECT_TRUE(prompter.drained());
+    editor->close();
+}
+
+} // namespace
