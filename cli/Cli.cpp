@@ -269,6 +269,39 @@ std::shared_ptr<ByteSource> spooledSource(const Invocation& call, const std::str
 
 } // namespace
 
+std::shared_ptr<ByteSource> archiveBytes(const Invocation& call, const std::string& path)
+{
+    if (std::shared_ptr<ByteSource> spooled = spooledSource(call, path))
+        return spooled;
+    if (path == "-")
+        return nullptr; // reported while copying
+    std::string error;
+    std::shared_ptr<ByteSource> source = FileSource::open(path, &error);
+    if (!source)
+        call.err << errorLine(path, error) << "\n";
+    return source;
+}
+
+namespace {
+
+// What the loader's error descriptions mean for an archive's records.
+std::string loadFailureReason(const std::string& error)
+{
+    if (error == errors::kTooManyEntries)
+        return " (an archive holds at most " + std::to_string(Entries::kCapacity) + " entries)";
+    if (error == errors::kOutOfStringSpace)
+        return " (its names run on for megabytes without an end)";
+    if (error == errors::kReadPastEnd)
+        return " (a record lies beyond the end of the file)";
+    if (error == errors::kBadPosition)
+        return " (a record lies beyond the first 2 GiB)";
+    if (error == errors::kOverflow)
+        return " (a count or a position is too large)";
+    return {};
+}
+
+} // namespace
+
 std::optional<Catalogues> commandCatalogues(const Invocation& call)
 {
     const auto folder = call.values.find("--catalogues");
@@ -308,7 +341,9 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex*
 
     LoadCallbacks callbacks;
     const bool force = call.has("--force");
-    callbacks.foreignMagic = [force] {
+    bool foreign = false; // the magic is neither WDG4 nor WDG5
+    callbacks.foreignMagic = [force, &foreign] {
+        foreign = true;
         return force ? ForeignMagicAnswer::ReadAsWdg5 : ForeignMagicAnswer::Abort;
     };
     const std::string& path = call.positionals.at(0);
@@ -330,12 +365,14 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex*
                  << "\n";
         return nullptr;
     case LoadStatus::Failed:
-        // The description is one of the loader's own texts or the system's, already readable.
+        // The description is one of the loader's own texts or the system's; the loader's terse
+        // ones get the reason in the archive's terms.
         call.err << errorLine(path,
-                              outcome.error + (outcome.error == errors::kTooManyEntries
-                                                   ? " (an archive holds at most " +
-                                                         std::to_string(Entries::kCapacity) + " entries)"
-                                                   : std::string()))
+                              (foreign
+                                   ? "Invalid file format. Its magic is not WDG4 or WDG5, and read as WDG5 "
+                                     "(--force) its records make no sense: "
+                                   : "") +
+                                  outcome.error + loadFailureReason(outcome.error))
                  << "\n";
         return nullptr;
     }

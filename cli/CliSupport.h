@@ -53,6 +53,11 @@ std::optional<Catalogues> commandCatalogues(const Invocation& call);
 // applied unless --no-content-names is given.
 std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex* contents = nullptr);
 
+// The bytes of the archive named on the command line: a regular file is read in place; "-"
+// (standard input), a pipe or a device is first copied whole into a private temporary file, as
+// its bytes cannot be read at positions. Reports a failure on `err` and returns null.
+std::shared_ptr<ByteSource> archiveBytes(const Invocation& call, const std::string& path);
+
 // Scans a loaded archive's texts (ContentCommands.cpp); reports a scan cut short on `err`.
 void readContents(const Invocation& call, const TypeCatalogue& types, LoadedArchive& archive,
                   ContentIndex& contents);

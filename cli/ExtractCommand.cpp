@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <sys/stat.h>
@@ -77,7 +78,9 @@ std::string notAFolder(const std::string& destination)
            why + ").\n";
 }
 
-// "--rows 0-5,9": the rows asked for, each one listed under the filters and holding data.
+// "--rows 0-5,9": the rows asked for, each one listed under the filters. A pass-through row
+// holds no data and is never written, even when asked for: it is left out (noted with -v), as
+// extraction leaves out every pass-through line.
 int takeRows(const Invocation& call, const std::string& list, const LoadedArchive& archive,
              const std::vector<FileListItem>& lines, std::set<int>& rows)
 {
@@ -100,9 +103,10 @@ int takeRows(const Invocation& call, const std::string& list, const LoadedArchiv
             return kFailure;
         }
         if (archive.entries[row].passThrough) {
-            call.err << "tallowmere-cli: Row " << row
-                     << " is a pass-through entry: it has no data in the archive.\n";
-            return kFailure;
+            if (call.has("--verbose"))
+                call.err << "tallowmere-cli: note: row " << row
+                         << " is a pass-through entry: it has no data in the archive and is not written.\n";
+            continue;
         }
         rows.insert(row);
     }
@@ -223,7 +227,9 @@ int extractCommand(const Invocation& call)
         return abortOnError ? ExtractAnswer::Abort : ExtractAnswer::Ignore;
     };
     const bool verbose = call.has("--verbose");
+    std::map<std::string, int> writes; // per output path, how often this run wrote it
     callbacks.written = [&](const std::string& path) {
+        ++writes[path];
         if (!verbose)
             return;
         endProgressLine();
@@ -241,10 +247,17 @@ int extractCommand(const Invocation& call)
         call.err << "tallowmere-cli: Couldn't create the folder " << printable(fallback.folder) << " ("
                  << reason(fallback.error) << "); its file was written to " << printable(fallback.path)
                  << "\n";
-    for (const std::string& path : report.replacedInRun)
-        call.err << errorLine(path, "replaced a file of the same name written earlier in this run "
-                                    "(--dirs or --overwrite rename keeps both)")
+    // Only the policy the run had lets a later file replace an earlier one; sub-folders keep them
+    // apart only where --dirs was not given already.
+    const std::string keeper = call.has("--dirs") ? "--overwrite rename" : "--dirs or --overwrite rename";
+    for (const std::string& path : report.replacedInRun) {
+        const int times = writes[path];
+        call.err << errorLine(path, "replaced a file of the same name written earlier in this run" +
+                                        (times > 2 ? " (written " + std::to_string(times) + " times; " +
+                                                         keeper + " keeps all " + std::to_string(times) + ")"
+                                                   : " (" + keeper + " keeps both)"))
                  << "\n";
+    }
     if (!report.existing.empty())
         call.err << errorLine(report.existing, "already exists; stopping (--overwrite fail)") << "\n";
 
@@ -261,8 +274,8 @@ int extractCommand(const Invocation& call)
                             " refused");
         if (report.kept)
             notes.push_back(std::to_string(report.kept) + " kept as they were (--overwrite skip)");
-        if (!report.replacedInRun.empty())
-            notes.push_back(std::to_string(report.replacedInRun.size()) + " replaced within this run");
+        if (report.replacedWrites)
+            notes.push_back(std::to_string(report.replacedWrites) + " replaced within this run");
         for (std::size_t i = 0; i < notes.size(); ++i)
             call.out << (i ? ", " : " (") << notes[i] << (i + 1 == notes.size() ? ")" : "");
         if (report.aborted)

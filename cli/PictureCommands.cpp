@@ -30,10 +30,31 @@ QString localPath(const std::string& path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+// A usage error of render or convert, worded as the rest of the command line words them.
+int usageError(const Invocation& call, const std::string& message)
+{
+    call.err << "tallowmere-cli: " << message << "\n"
+             << "Try 'tallowmere-cli " << call.command << " --help'.\n";
+    return kUsage;
+}
+
+// A failure about the archive (its entry, its data) on one line.
+int archiveFailure(const Invocation& call, const std::string& what)
+{
+    call.err << errorLine(call.positionals[0], what) << "\n";
+    return kFailure;
+}
+
 // Writes `bytes` to `path` through a temporary beside it, renamed into place once complete. An
 // existing path that is not a regular file (a device, a pipe) is written into, never replaced.
+// "-" is standard output, written once the whole output is made.
 bool writeOutput(const Invocation& call, const std::string& path, const QByteArray& bytes)
 {
+    if (path == "-") {
+        call.out.write(bytes.constData(), static_cast<std::streamsize>(bytes.size()));
+        call.out.flush();
+        return static_cast<bool>(call.out);
+    }
     SaveFile file(path, NonRegularTarget::WriteInto);
     int error = file.open();
     if (error == 0)
@@ -42,7 +63,7 @@ bool writeOutput(const Invocation& call, const std::string& path, const QByteArr
         error = file.commit();
     if (error != 0) {
         file.discard();
-        call.err << "Cannot write " << path << ": " << SaveFile::describe(error) << "\n";
+        call.err << errorLine(path, "Couldn't write it: " + SaveFile::describe(error)) << "\n";
         return false;
     }
     return true;
@@ -59,7 +80,7 @@ bool writePng(const Invocation& call, const std::string& path, const QImage& ima
 {
     QByteArray png;
     if (!encodePng(image, png)) {
-        call.err << "Cannot encode the picture for " << path << ".\n";
+        call.err << errorLine(path, "Couldn't encode the picture as PNG") << "\n";
         return false;
     }
     return writeOutput(call, path, png);
@@ -73,7 +94,7 @@ bool parseNumber(const std::string& text, Number& value)
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
-// Reads render's options; reports the first bad one and returns false.
+// Reads render's options; reports the first bad one as a usage error and returns false.
 bool readView(const Invocation& call, ModelRenderOptions& view)
 {
     const auto value = [&call](const char* option) -> const std::string* {
@@ -87,7 +108,7 @@ bool readView(const Invocation& call, ModelRenderOptions& view)
         if (x == std::string::npos || !parseNumber(size->substr(0, x), width) ||
             !parseNumber(size->substr(x + 1), height) || width < 1 || height < 1 || width > 8192 ||
             height > 8192) {
-            call.err << "tallowmere-cli: --size takes WIDTHxHEIGHT, each 1 to 8192, not '" << *size << "'\n";
+            usageError(call, "--size takes WIDTHxHEIGHT, each 1 to 8192, not '" + printable(*size) + "'");
             return false;
         }
         view.size = QSize(width, height);
@@ -96,7 +117,7 @@ bool readView(const Invocation& call, ModelRenderOptions& view)
         if (const std::string* text = value(option)) {
             double degrees = 0;
             if (!parseNumber(*text, degrees) || !std::isfinite(degrees) || std::fabs(degrees) > 100000) {
-                call.err << "tallowmere-cli: " << option << " takes degrees, not '" << *text << "'\n";
+                usageError(call, std::string(option) + " takes degrees, not '" + printable(*text) + "'");
                 return false;
             }
             *angle = static_cast<float>(degrees);
@@ -105,7 +126,7 @@ bool readView(const Invocation& call, ModelRenderOptions& view)
     if (const std::string* text = value("--level")) {
         int level = 0;
         if (!parseNumber(*text, level) || level < 1) {
-            call.err << "tallowmere-cli: --level takes a level number from 1, not '" << *text << "'\n";
+            usageError(call, "--level takes a level number from 1, not '" + printable(*text) + "'");
             return false;
         }
         view.level = level - 1;
@@ -134,15 +155,16 @@ std::string fileName(const std::string& path)
 int convertModel(const Invocation& call, const LoadedArchive& archive, int row, const std::string& data)
 {
     const PieReadResult read = readPieModel(data);
-    if (!read.ok) {
-        call.err << "Row " << row << " is not a model: " << read.error << ".\n";
-        return kFailure;
-    }
+    if (!read.ok)
+        return archiveFailure(call, "Row " + std::to_string(row) +
+                                        " is not a model: " + printable(read.error) + ".");
     const std::string& output = call.positionals[2];
     const TexturePage page = findTexturePage(archive, read.model.texture);
     std::string materialFile;
     if (page.image.isNull()) {
-        call.err << missingTextureNote(read.model.texture) << " No material is written.\n";
+        call.err << errorLine(call.positionals[0],
+                              "note: " + missingTextureNote(read.model.texture) + " No material is written.")
+                 << "\n";
     } else {
         const std::string texturePath = sibling(output, "png");
         const std::string materialPath = sibling(output, "mtl");
@@ -170,23 +192,21 @@ int renderCommand(const Invocation& call)
     if (row < 0)
         return kFailure;
     const EntryPicture picture = renderEntryPicture(*archive, row, view);
-    if (picture.image.isNull()) {
-        call.err << picture.error << "\n";
-        return kFailure;
-    }
+    if (picture.image.isNull())
+        return archiveFailure(call, printable(picture.error));
     if (!picture.note.empty())
-        call.err << picture.note << "\n";
+        call.err << errorLine(call.positionals[0], "note: " + picture.note) << "\n";
     return writePng(call, call.positionals[2], picture.image) ? kSuccess : kFailure;
 }
 
 int convertCommand(const Invocation& call)
 {
-    const std::string extension = lowerExtension(call.positionals[2]);
-    if (extension != "obj" && extension != "png") {
-        call.err << "tallowmere-cli: convert writes a model to .obj or a picture to .png; OUTPUT ends in '."
-                 << extension << "'\n";
-        return kUsage;
-    }
+    // A model's OBJ comes with its material and page beside it, so it needs a file name; standard
+    // output ("-") takes a picture, as PNG.
+    const std::string extension = call.positionals[2] == "-" ? "png" : lowerExtension(call.positionals[2]);
+    if (extension != "obj" && extension != "png")
+        return usageError(call, "convert writes a model to .obj or a picture to .png; OUTPUT ends in '." +
+                                    printable(extension) + "'");
     const auto archive = openArchive(call);
     if (!archive)
         return kFailure;
@@ -195,20 +215,16 @@ int convertCommand(const Invocation& call)
         return kFailure;
     std::string error;
     const std::string data = readEntryData(*archive, row, error);
-    if (!error.empty()) {
-        call.err << error << "\n";
-        return kFailure;
-    }
+    if (!error.empty())
+        return archiveFailure(call, printable(error));
     if (extension == "obj")
         return convertModel(call, *archive, row, data);
 
     registerImageFormats();
     const QImage image =
         QImage::fromData(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())));
-    if (image.isNull()) {
-        call.err << "Row " << row << " is not a picture this program reads.\n";
-        return kFailure;
-    }
+    if (image.isNull())
+        return archiveFailure(call, "Row " + std::to_string(row) + " is not a picture this program reads.");
     return writePng(call, call.positionals[2], image) ? kSuccess : kFailure;
 }
 

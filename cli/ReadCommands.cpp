@@ -203,12 +203,16 @@ int entryCommand(const Invocation& call)
     if (row < 0)
         return kFailure;
     if (call.has("--json")) {
-        // Every filter open: every row has its line, with the texts the list would show.
+        // Every filter open: every row has its line, with the texts the list would show. The
+        // object is the one 'list --json' gives: its filters show no line bold (the pass-through
+        // filter, opened here only to reach every row, would show all the others bold).
         ViewFilters all;
         all.map = all.duplicates = all.passThrough = true;
-        for (const FileListItem& item : fileListItems(archive->entries, all))
-            if (item.row == row)
+        for (FileListItem item : fileListItems(archive->entries, all))
+            if (item.row == row) {
+                item.bold = false;
                 call.out << lineJson(item, archive->entries[row]) << "\n";
+            }
         return call.out ? kSuccess : kFailure;
     }
     // The message's line breaks are carriage returns; each of its lines is shown on its own.

@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -122,6 +124,16 @@ struct Editing
 bool openForEditing(const Invocation& call, Editing& editing)
 {
     const std::string& path = call.positionals.at(0);
+    // The archive is rewritten beside itself and renamed over its old name: that needs a file.
+    struct stat info
+    {};
+    if (path == "-" || (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
+        failure(call, path,
+                "'" + call.command +
+                    "' changes an archive file in place; standard input, a pipe or a device cannot be "
+                    "changed (write it to a file first); nothing was changed");
+        return false;
+    }
     std::string error;
     editing.source = FileSource::open(path, &error);
     if (!editing.source) {
@@ -142,8 +154,51 @@ bool openForEditing(const Invocation& call, Editing& editing)
     return true;
 }
 
+// An archive's bytes to the command's standard output.
+class OutputSink final : public ArchiveSink
+{
+public:
+    explicit OutputSink(const Invocation& call) : m_call(call) {}
+    int write(const char* data, std::size_t length) override
+    {
+        m_call.out.write(data, static_cast<std::streamsize>(length));
+        if (m_call.out)
+            return 0;
+        const int reason = m_call.env.outputError ? m_call.env.outputError() : 0;
+        return reason != 0 ? reason : EIO;
+    }
+
+private:
+    const Invocation& m_call;
+};
+
+// "-": the archive goes to standard output, whole and only once it has been read back and
+// verified in a private temporary file.
+int saveToOutput(const Invocation& call, const ArchivePlan& plan)
+{
+    if (call.has("--backup"))
+        return usageError(call, "--backup keeps the file an archive replaces; standard output replaces none");
+    if (call.env.stdoutIsTerminal)
+        return failure(call, "-", "An archive is not written to a terminal (redirect standard output)");
+    SaveOptions options;
+    ProgressLine progress(call, "Writing");
+    options.callbacks.progress = progress.callback();
+    const char* tmp = std::getenv("TMPDIR");
+    OutputSink sink(call);
+    // Interrupted (Ctrl+C, a terminal closed), the run leaves no temporary behind.
+    const TemporaryCleanupOnSignals cleanup;
+    const SaveResult result = streamArchive(sink, plan, tmp && *tmp ? tmp : "/tmp", options);
+    progress.end();
+    if (!result.ok())
+        return failure(call, "-", oneLine(result.error));
+    call.out.flush();
+    return call.out ? kSuccess : kFailure;
+}
+
 int save(const Invocation& call, const std::string& path, const ArchivePlan& plan)
 {
+    if (path == "-")
+        return saveToOutput(call, plan);
     SaveOptions options;
     options.backup = call.has("--backup");
     ProgressLine progress(call, "Writing");
@@ -180,9 +235,12 @@ int unpackCommand(const Invocation& call)
     ProgressLine progress(call, "Unpacking");
     UnpackCallbacks callbacks;
     callbacks.progress = progress.callback();
+    const std::shared_ptr<ByteSource> source = archiveBytes(call, call.positionals[0]);
+    if (!source)
+        return kFailure;
     const TemporaryCleanupOnSignals cleanup;
     const UnpackResult result =
-        unpackArchive(call.positionals[0], call.positionals[1], catalogues, callbacks);
+        unpackArchive(*source, call.positionals[0], call.positionals[1], catalogues, callbacks);
     progress.end();
     // The unpacking code's messages name the file or folder they concern; the line is the
     // archive's, the one being unpacked.
@@ -393,6 +451,54 @@ int setCommand(const Invocation& call)
         return usageError(call, "'set' needs --id, --name, --require or --no-requires");
     if (call.values.count("--require") && call.has("--no-requires"))
         return usageError(call, "--require and --no-requires cannot be given together");
+
+    // The values are checked before the archive is read: a bad one is a usage error.
+    const auto latin1Name = [&](const std::string& option, const std::string& text, std::string& latin1) {
+        if (!utf8ToLatin1(text, latin1)) {
+            usageError(call, option + " takes Latin-1 text, which '" + printable(text) + "' is not");
+            return false;
+        }
+        if (latin1.size() > 15) {
+            usageError(call, option + " takes at most 15 bytes, and '" + printable(text) + "' has " +
+                                 std::to_string(latin1.size()));
+            return false;
+        }
+        return true;
+    };
+    std::optional<std::uint32_t> id;
+    if (const auto given = call.values.find("--id"); given != call.values.end()) {
+        std::uint32_t value = 0;
+        if (!parseNumber(given->second, value))
+            return usageError(call, "--id takes a number from 0 to 4294967295, not '" +
+                                        printable(given->second) + "'");
+        id = value;
+    }
+    std::optional<std::string> name;
+    if (const auto given = call.values.find("--name"); given != call.values.end()) {
+        std::string latin1;
+        if (!latin1Name("--name", given->second, latin1))
+            return kUsage;
+        name = latin1;
+    }
+    std::optional<std::vector<RequiredRecord>> required;
+    if (call.has("--no-requires"))
+        required.emplace();
+    if (const auto requires = call.lists.find("--require"); requires != call.lists.end()) {
+        required.emplace();
+        for (const std::string& one : requires->second) {
+            const std::size_t colon = one.find(':');
+            RequiredRecord record;
+            std::string latin1;
+            if (colon == std::string::npos || !parseNumber(one.substr(0, colon), record.id))
+                return usageError(call,
+                                  "--require takes ID:NAME, such as 0:warzone, not '" + printable(one) + "'");
+            if (!latin1Name("--require's NAME", one.substr(colon + 1), latin1))
+                return kUsage;
+            record.name = nameFieldOf(latin1);
+            required->push_back(record);
+        }
+    }
+
     const std::string& archive = call.positionals[0];
     Editing editing;
     if (!openForEditing(call, editing))
@@ -403,62 +509,21 @@ int setCommand(const Invocation& call)
                        "A WDG4 archive has no header to set: it holds no internal ID, name or required "
                        "archives; nothing was changed (pack it again with a manifest of version 5 to give "
                        "it one)");
-    const auto latin1Name = [&](const std::string& text, const char* what, std::string& latin1) {
-        if (!utf8ToLatin1(text, latin1)) {
-            failure(call, archive,
-                    std::string("The ") + what + " '" + printable(text) +
-                        "' is not Latin-1 text; nothing was changed");
-            return false;
-        }
-        if (latin1.size() > 15) {
-            failure(call, archive,
-                    std::string("The ") + what + " '" + printable(text) + "' has " +
-                        std::to_string(latin1.size()) +
-                        " bytes; the archive holds at most 15; nothing was changed");
-            return false;
-        }
-        return true;
-    };
-    if (const auto id = call.values.find("--id"); id != call.values.end()) {
-        if (!parseNumber(id->second, records.internalId))
-            return failure(call, archive,
-                           "The internal ID is a number from 0 to 4294967295, not '" + printable(id->second) +
-                               "'; nothing was changed");
-    }
-    if (const auto name = call.values.find("--name"); name != call.values.end()) {
-        std::string latin1;
-        if (!latin1Name(name->second, "internal name", latin1))
-            return kFailure;
-        records.internalName = nameFieldOf(latin1);
-    }
-    if (call.has("--no-requires"))
-        records.required.clear();
-    if (const auto requires = call.lists.find("--require"); requires != call.lists.end()) {
-        records.required.clear();
-        for (const std::string& one : requires->second) {
-            const std::size_t colon = one.find(':');
-            RequiredRecord required;
-            std::string latin1;
-            if (colon == std::string::npos || !parseNumber(one.substr(0, colon), required.id))
-                return failure(call, archive,
-                               "--require takes ID:NAME, such as 0:warzone, not '" + printable(one) +
-                                   "'; nothing was changed");
-            if (!latin1Name(one.substr(colon + 1), "required archive's name", latin1))
-                return kFailure;
-            required.name = nameFieldOf(latin1);
-            records.required.push_back(required);
-        }
-    }
+    if (id)
+        records.internalId = *id;
+    if (name)
+        records.internalName = nameFieldOf(*name);
+    if (required)
+        records.required = *required;
     return save(call, archive, editing.plan);
 }
 
 int verifyCommand(const Invocation& call)
 {
     const std::string& path = call.positionals[0];
-    std::string error;
-    const std::shared_ptr<FileSource> source = FileSource::open(path, &error);
+    const std::shared_ptr<ByteSource> source = archiveBytes(call, path);
     if (!source)
-        return failure(call, path, printable(error));
+        return kFailure;
     VerifyReport report;
     try {
         report = verifyArchive(*source);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -92,6 +93,9 @@ private:
     ExtractReport& m_report;
     std::set<std::string> m_writtenPaths; // every output path this run has put a file at
     std::set<std::string> m_replacedPaths;
+    // OverwritePolicy::Rename: per output path, the number its next copy tries first, so that many
+    // entries of one name do not each try every number taken before them.
+    std::map<std::string, int> m_nextNumber;
     std::vector<char> m_piece = std::vector<char>(kPieceSize);
 };
 
@@ -226,8 +230,9 @@ Outcome Run::entry(int row)
                     m_report.existing = path;
                     return Outcome::Aborted;
                 }
-                for (int number = 2; replaceable.exists; ++number) {
-                    name = numberedName(baseName, number);
+                int& next = m_nextNumber.try_emplace(folderPath + baseName, 2).first->second;
+                for (; replaceable.exists; ++next) {
+                    name = numberedName(baseName, next);
                     replaceable = folder.replaceable(name);
                 }
                 path = folderPath + name;
@@ -261,8 +266,11 @@ Outcome Run::entry(int row)
 
         ExtractProblem problem = facts;
         if (copy(entry, *out, problem)) {
-            if (!m_writtenPaths.insert(path).second && m_replacedPaths.insert(path).second)
-                m_report.replacedInRun.push_back(path);
+            if (!m_writtenPaths.insert(path).second) {
+                ++m_report.replacedWrites;
+                if (m_replacedPaths.insert(path).second)
+                    m_report.replacedInRun.push_back(path);
+            }
             if (m_callbacks.written)
                 m_callbacks.written(path);
             if (!facts.fallbackFolder.empty())

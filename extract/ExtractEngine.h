@@ -116,12 +116,15 @@ struct ExtractReport
     };
     std::vector<FolderFallback> folderFallbacks;
     // Output paths written earlier in this run and then replaced by a later entry of the same
-    // name, each once: the files on disk are `written` less these.
+    // name, each once.
     std::vector<std::string> replacedInRun;
+    // Files written over one this run had written at the same path (a path written three times
+    // counts two): the files on disk are `written` less these.
+    std::uint64_t replacedWrites = 0;
     // OverwritePolicy::Fail: the output path that already held a file and ended the run.
     std::string existing;
 
-    std::uint64_t filesInPlace() const { return written - replacedInRun.size(); }
+    std::uint64_t filesInPlace() const { return written - replacedWrites; }
     bool complete() const { return !destinationMissing && !aborted && written + kept == qualifying; }
 };
 

@@ -31,4 +31,11 @@ struct SaveResult
 // temporary behind. A `path` that exists and is not a regular file is refused.
 SaveResult saveArchive(const std::string& path, const ArchivePlan& plan, const SaveOptions& options = {});
 
+// Writes the archive a plan describes to `out` (standard output, say), checked as saveArchive
+// checks it: it is written whole into a temporary file in `temporaryFolder`, read back and
+// verified, and only then copied to `out`; the temporary is deleted in any case. A failed check
+// writes nothing to `out`.
+SaveResult streamArchive(ArchiveSink& out, const ArchivePlan& plan, const std::string& temporaryFolder,
+                         const SaveOptions& options = {});
+
 } // namespace tallowmere

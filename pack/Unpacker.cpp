@@ -136,16 +136,24 @@ struct Named
 UnpackResult unpackArchive(const std::string& archivePath, const std::string& folder,
                            const Catalogues& catalogues, const UnpackCallbacks& callbacks)
 {
-    UnpackResult result;
     std::string error;
     const std::shared_ptr<FileSource> source = FileSource::open(archivePath, &error);
     if (!source) {
+        UnpackResult result;
         result.error = "Couldn't open " + archivePath + ": " + error;
         return result;
     }
+    return unpackArchive(*source, archivePath, folder, catalogues, callbacks);
+}
+
+UnpackResult unpackArchive(const ByteSource& source, const std::string& archivePath,
+                           const std::string& folder, const Catalogues& catalogues,
+                           const UnpackCallbacks& callbacks)
+{
+    UnpackResult result;
     ArchiveRecords records;
     try {
-        records = readArchiveRecords(*source);
+        records = readArchiveRecords(source);
     } catch (const ArchiveError& failure) {
         result.error = "Couldn't read " + archivePath + ": " + failure.what();
         return result;
@@ -170,7 +178,7 @@ UnpackResult unpackArchive(const std::string& archivePath, const std::string& fo
         listFiles.push_back(book.takeFree(file));
     }
     std::vector<std::vector<Named>> named(records.lists.size());
-    const std::vector<Entry> entries = nameEntries(records, *source, catalogues);
+    const std::vector<Entry> entries = nameEntries(records, source, catalogues);
     std::uint64_t total = 0;
     std::size_t row = 0;
     for (std::size_t i = 0; i < records.lists.size(); ++i) {
@@ -242,8 +250,8 @@ UnpackResult unpackArchive(const std::string& archivePath, const std::string& fo
                     static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, item.record.size - copied));
                 std::size_t got = 0;
                 try {
-                    got = source->readAt(static_cast<std::uint64_t>(item.entry.dataOffset) + copied,
-                                         buffer.data(), piece);
+                    got = source.readAt(static_cast<std::uint64_t>(item.entry.dataOffset) + copied,
+                                        buffer.data(), piece);
                 } catch (const ArchiveError& readFailure) {
                     result.error =
                         "Couldn't read the data of " + item.path + " from the archive: " + readFailure.what();

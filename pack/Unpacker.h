@@ -9,6 +9,8 @@
 
 namespace tallowmere {
 
+class ByteSource;
+
 struct UnpackCallbacks
 {
     // Bytes of data written so far and in all.
@@ -36,5 +38,11 @@ struct UnpackResult
 // renamed into place; a file already there is never replaced.
 UnpackResult unpackArchive(const std::string& archivePath, const std::string& folder,
                            const Catalogues& catalogues, const UnpackCallbacks& callbacks = {});
+
+// The same for an archive already open as `source` (standard input copied to a temporary, say);
+// `archivePath` names it in messages and in the resource lists' comments.
+UnpackResult unpackArchive(const ByteSource& source, const std::string& archivePath,
+                           const std::string& folder, const Catalogues& catalogues,
+                           const UnpackCallbacks& callbacks = {});
 
 } // namespace tallowmere

@@ -87,6 +87,31 @@ ExtractAnswer askExtractQuestion(Prompter& prompter, QWidget* parent, const Extr
     }
 }
 
+QString replacedInRunText(const ExtractReport& report, const std::map<std::string, int>& writes,
+                          bool createdirs)
+{
+    if (report.replacedInRun.empty())
+        return {};
+    // A long list would run off the screen: the first few stand for the rest.
+    constexpr std::size_t kShown = 12;
+    QString text = QStringLiteral(
+        "These files were written more than once in this run; each time the later file replaced the "
+        "earlier one, so only the last is there:\r");
+    for (std::size_t i = 0; i < report.replacedInRun.size() && i < kShown; ++i) {
+        const std::string& written = report.replacedInRun[i];
+        const auto count = writes.find(written);
+        const int times = count == writes.end() ? 2 : count->second;
+        text += QStringLiteral("\r") + path(written) +
+                (times == 2 ? QStringLiteral(" (twice)") : QStringLiteral(" (%1 times)").arg(times));
+    }
+    if (report.replacedInRun.size() > kShown)
+        text += QStringLiteral("\r... and %1 more.").arg(report.replacedInRun.size() - kShown);
+    text += QStringLiteral("\r\r%1 of %2 files are in place.").arg(report.filesInPlace()).arg(report.written);
+    if (!createdirs)
+        text += QStringLiteral(" \"Make subdirs for known files\" keeps files of different folders apart.");
+    return text;
+}
+
 ExtractReport extractFilesFromWindow(Prompter& prompter, QWidget* parent, const LoadedArchive& archive,
                                      const std::vector<ExtractItem>& lines, const QString& location,
                                      bool allfiles, bool createdirs, const ProgressCallback& progress)
@@ -96,10 +121,20 @@ ExtractReport extractFilesFromWindow(Prompter& prompter, QWidget* parent, const 
     callbacks.question = [&prompter, parent](const ExtractProblem& problem) {
         return askExtractQuestion(prompter, parent, problem);
     };
-    // Ended by a signal (the session closing), the run leaves no temporary copy behind.
-    const TemporaryCleanupOnSignals cleanup;
-    return extractFiles(archive, lines, QFile::encodeName(location).toStdString(), allfiles, createdirs,
-                        callbacks);
+    std::map<std::string, int> writes; // per output path, how often this run wrote it
+    callbacks.written = [&writes](const std::string& written) { ++writes[written]; };
+    ExtractReport report;
+    {
+        // Ended by a signal (the session closing), the run leaves no temporary copy behind.
+        const TemporaryCleanupOnSignals cleanup;
+        report = extractFiles(archive, lines, QFile::encodeName(location).toStdString(), allfiles, createdirs,
+                              callbacks);
+    }
+    // The "replace existing files" way stays; what it cost within the run is said.
+    if (const QString text = replacedInRunText(report, writes, createdirs); !text.isEmpty())
+        prompter.message(parent, text, QStringLiteral("Tallowmere"), Prompter::Buttons::Ok,
+                         Prompter::Icon::Information);
+    return report;
 }
 
 } // namespace tallowmere

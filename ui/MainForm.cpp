@@ -739,6 +739,7 @@ void MainForm::ResetArchiveView()
 {
     if (PreviewWindow* preview = m_preview.data())
         preview->close();
+    m_unlistedRow = -1;
     m_contents->stop();
     m_archive.reset();
     setArchiveCommandsEnabled(false);
@@ -773,7 +774,9 @@ void MainForm::FillFileList()
     if (!m_archive)
         return;
     std::vector<int> before;
-    if (const PreviewWindow* preview = m_preview.data(); preview && preview->isVisible()) {
+    const PreviewWindow* shownPreview = m_preview.data();
+    const bool previewOpen = shownPreview && shownPreview->isVisible();
+    if (previewOpen) {
         for (const ListedLine& line : listedLines())
             before.push_back(line.row);
     }
@@ -813,6 +816,23 @@ void MainForm::FillFileList()
     Filelist->setCurrentItem(nullptr);
     if (!before.empty())
         followPreview(before);
+    if (previewOpen)
+        returnToUnlistedEntry();
+}
+
+void MainForm::returnToUnlistedEntry()
+{
+    const PreviewWindow* preview = m_preview.data();
+    if (m_unlistedRow < 0 || !preview || preview->row() >= 0)
+        return;
+    for (int i = 0; i < Filelist->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* line = Filelist->topLevelItem(i);
+        if (rowFromKey(line->data(0, Qt::UserRole).toString().toStdString()) == m_unlistedRow) {
+            // The viewer follows the current line; the selection stays as it is.
+            Filelist->setCurrentItem(line, 0, QItemSelectionModel::NoUpdate);
+            return;
+        }
+    }
 }
 
 void MainForm::followPreview(const std::vector<int>& before)
@@ -847,6 +867,10 @@ void MainForm::followPreview(const std::vector<int>& before)
         }
     }
     preview->showNoEntry(QStringLiteral("The entry shown here is no longer listed."));
+    // Its links would lead to lines of an entry the viewer no longer shows.
+    if (EntryLinks* links = m_links.data())
+        links->clearLinks();
+    m_unlistedRow = shown;
 }
 
 std::vector<MainForm::ListedLine> MainForm::listedLines() const
@@ -913,7 +937,7 @@ void MainForm::showLinks(int row)
     EntryLinks* links = m_links.data();
     if (!links)
         return;
-    if (m_archive && m_contents->enabled())
+    if (m_archive && m_contents->enabled() && row >= 0)
         links->showLinks(m_archive->entries, m_contents->index(), row);
     else
         links->clearLinks();
@@ -984,6 +1008,7 @@ void MainForm::previewLine(const QTreeWidgetItem* line)
     if (!preview || !m_archive || row < 0 || row >= m_archive->entries.count())
         return;
     preview->showEntry(*m_archive, row);
+    m_unlistedRow = -1;
     showLinks(row);
     preview->setStepsEnabled(Filelist->itemAbove(line) != nullptr, Filelist->itemBelow(line) != nullptr);
 }

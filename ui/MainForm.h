@@ -156,6 +156,7 @@ private:
     // After a refill: an open viewer whose entry is no longer listed follows the listed line
     // nearest to where it stood in `before`, the rows in their former list order.
     void followPreview(const std::vector<int>& before);
+    void returnToUnlistedEntry();
     // Moves the current line to the entry in `row` (a link the viewer followed).
     void goToEntry(int row);
 
@@ -174,6 +175,9 @@ private:
     QPointer<frmExtract> m_extract;
     QPointer<PreviewWindow> m_preview;
     QPointer<EntryLinks> m_links;
+    // The entry the viewer showed when a refill hid it and every line near it; the viewer goes
+    // back to it once a refill lists it again. -1: none.
+    int m_unlistedRow = -1;
     FileListSorter* m_sorter = nullptr;
     QuickFilter* m_quickFilter = nullptr;
     FileListCommands* m_listCommands = nullptr;

@@ -8,6 +8,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QToolBar;
+class QToolButton;
 
 namespace tallowmere {
 
@@ -19,7 +20,10 @@ namespace tallowmere {
 //
 // It sits on the toolbar without being one of its items, so the toolbar's buttons keep their
 // places and its list of buttons stays as it is. It takes the room right of the last button, up
-// to its preferred width; in a window too narrow for its smallest width it hides.
+// to its preferred width; in a window too narrow for its smallest width it hides. A filter that
+// holds a text still shows that it is there: a small marker with the counts takes the field's
+// place (a click brings the field out), or, where even that has no room, the toolbar's overflow
+// button is marked.
 class QuickFilter final : public QWidget
 {
     Q_OBJECT
@@ -44,10 +48,14 @@ protected:
 
 private:
     void place();
+    // The marker of a filter whose field is hidden: shown in the `room` pixels right of the last
+    // button, or on the overflow button; `active` false takes it away.
+    void placeMarker(bool active, int room);
 
     QToolBar* m_toolbar;
     QLineEdit* m_field;
     QLabel* m_count;
+    QToolButton* m_marker;
     QAction* m_focus;
     bool m_counting = false; // the field holds a text and there is a list to count
     bool m_summoned = false; // brought out by Ctrl+I, until the field loses the focus

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -208,6 +209,21 @@ TEST_F(CliCommandLine, LongListingAndEntryJson)
               "\"resourceList\":\"basic.wrf\",\"softwareFlag\":0,\"texturePage\":255,\"passThrough\":true,"
               "\"nameSource\":\"none\",\"mentionedBy\":null}\n");
     EXPECT_EQ(json.out, "[\n " + entry.out.substr(0, entry.out.size() - 1) + "\n]\n");
+
+    // Every row's object is its line of 'list --json', which shows no line bold; the pass-through
+    // row is listed only with --passthru, which shows the other lines bold, not itself.
+    const CliResult all = runCli({"list", "--json", "--duplicates", demo});
+    const CliResult passThrough = runCli({"list", "--json", "--passthru", demo, "$7E57A11"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const std::string lines = all.out + passThrough.out;
+    for (int row = 0; row < 27; ++row) {
+        const CliResult one = runCli({"entry", "--json", demo, std::to_string(row)});
+        ASSERT_EQ(one.status, 0) << one.err;
+        const std::string object = one.out.substr(0, one.out.size() - 1);
+        const bool found = lines.find(" " + object + ",\n") != std::string::npos ||
+                           lines.find(" " + object + "\n") != std::string::npos;
+        EXPECT_TRUE(found) << "row " << row << ": " << object;
+    }
 }
 
 TEST_F(CliCommandLine, CatWritesSeveralRowsAndPatternsInTurn)
@@ -291,6 +307,119 @@ TEST_F(CliCommandLine, ArchiveFromAPipeOrStandardInput)
     EXPECT_NE(standard.out.find("Entries:       27\n"), std::string::npos) << standard.out;
 }
 
+namespace {
+
+// Runs `args` with `bytes` on standard input.
+CliResult withInput(const std::string& bytes, const std::vector<std::string>& args, const TempDir& dir)
+{
+    const std::string file = dir.write("input.bin", bytes);
+    const int saved = ::dup(STDIN_FILENO);
+    const int in = ::open(file.c_str(), O_RDONLY);
+    ::dup2(in, STDIN_FILENO);
+    ::close(in);
+    const CliResult result = runCli(args);
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    fs::remove(file);
+    return result;
+}
+
+// Runs `args` while another thread writes `bytes` into the pipe `fifo`.
+CliResult withPipe(const std::string& bytes, const std::string& fifo, const std::vector<std::string>& args)
+{
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (put <= 0)
+                break;
+            done += static_cast<std::size_t>(put);
+        }
+        ::close(fd);
+    });
+    const CliResult result = runCli(args);
+    writer.join();
+    return result;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+} // namespace
+
+// Every command that reads an archive reads it from standard input ("-") and from a pipe as it
+// reads it from a file: the same output, the same exit status, the same files written.
+TEST_F(CliCommandLine, EveryReadingCommandTakesStandardInputAndPipes)
+{
+    const std::string bytes = tallowmere::testing::demoArchive();
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // ARCHIVE and OUT stand for the archive and a fresh output folder.
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", "-l", "ARCHIVE"},
+        {"header", "--json", "ARCHIVE"},
+        {"entry", "ARCHIVE", "3"},
+        {"cat", "ARCHIVE", "weapons.json"},
+        {"names", "ARCHIVE"},
+        {"refs", "ARCHIVE"},
+        {"verify", "ARCHIVE"},
+        {"verify", "--json", "ARCHIVE"},
+        {"extract", "--dirs", "ARCHIVE", "OUT"},
+        {"unpack", "ARCHIVE", "OUT"},
+        {"render", "ARCHIVE", "22", "OUT/truck.png"},
+        {"convert", "ARCHIVE", "22", "OUT/truck.obj"},
+    };
+    int run = 0;
+    for (const std::vector<std::string>& command : commands) {
+        std::map<std::string, std::set<std::string>> written;
+        std::map<std::string, CliResult> results;
+        for (const std::string how : {"file", "-", "pipe"}) {
+            SCOPED_TRACE(command[0] + " from " + how);
+            const std::string out = dir.file("out" + std::to_string(run++));
+            fs::create_directory(out);
+            std::vector<std::string> args;
+            const std::string archive = how == std::string("file") ? demo
+                                        : how == std::string("-")  ? "-"
+                                                                   : fifo;
+            for (const std::string& arg : command)
+                args.push_back(arg == "ARCHIVE" ? archive : replaceAll(arg, "OUT", out));
+            if (command[0] == "unpack")
+                fs::remove(out); // made by unpack
+            CliResult result = how == std::string("file") ? runCli(args)
+                               : how == std::string("-")  ? withInput(bytes, args, dir)
+                                                          : withPipe(bytes, fifo, args);
+            EXPECT_EQ(result.status, 0) << result.err;
+            // The archive as messages name it: its path, or "-".
+            const auto named = [&](std::string text) {
+                text = replaceAll(text, out, "OUT");
+                if (archive != "-")
+                    return replaceAll(text, archive, "ARCHIVE");
+                for (const char* form : {"\"-\"", ": -: ", "\n-: "})
+                    text = replaceAll(text, form, replaceAll(form, "-", "ARCHIVE"));
+                return text.rfind("-: ", 0) == 0 ? "ARCHIVE" + text.substr(1) : text;
+            };
+            result.out = named(result.out);
+            result.err = named(result.err);
+            written[how] = filesIn(out);
+            results[how] = result;
+        }
+        for (const std::string how : {"-", "pipe"}) {
+            SCOPED_TRACE(command[0] + " from " + how);
+            EXPECT_EQ(results[how].out, results["file"].out);
+            EXPECT_EQ(results[how].err, results["file"].err);
+            EXPECT_EQ(written[how], written["file"]);
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.file("-")));
+}
+
 // Names from catalogues and archives never reach a terminal raw, and a TAB or line break in a
 // name never splits the text listing; JSON and data sent to a file stay exact.
 TEST_F(CliCommandLine, ControlCharactersAreEscaped)
@@ -327,7 +456,7 @@ TEST_F(CliCommandLine, ControlCharactersAreEscaped)
     EXPECT_EQ(r.err, "tallowmere-cli: \\x1b]0;title\\x07: not found in the archive's list\n");
 }
 
-// "-" is standard output for gen and catalogue --output.
+// "-" is standard output for gen, catalogue --output, pack, render and convert.
 TEST_F(CliCommandLine, DashIsStandardOutput)
 {
     const std::string listing =
@@ -345,6 +474,41 @@ TEST_F(CliCommandLine, DashIsStandardOutput)
     EXPECT_EQ(genDash.status, 0) << genDash.err;
     EXPECT_EQ(genDash.out, readFile(dir.file("gen.txt")));
     EXPECT_FALSE(fs::exists(dir.file("-")));
+
+    // An archive, a picture drawn and a picture converted: the bytes the file would hold.
+    ASSERT_EQ(runCli({"unpack", demo, dir.file("files")}).status, 0);
+    const struct
+    {
+        std::vector<std::string> toFile;
+        std::vector<std::string> toOutput;
+    } outputs[] = {
+        {{"pack", dir.file("files"), dir.file("packed.wdg")}, {"pack", dir.file("files"), "-"}},
+        {{"render", demo, "22", dir.file("truck.png")}, {"render", demo, "22", "-"}},
+        {{"convert", demo, "4", dir.file("page.png")}, {"convert", demo, "4", "-"}},
+    };
+    for (const auto& c : outputs) {
+        SCOPED_TRACE(c.toOutput[0]);
+        const CliResult file = runCli(c.toFile);
+        ASSERT_EQ(file.status, 0) << file.err;
+        const CliResult output = runCli(c.toOutput);
+        EXPECT_EQ(output.status, 0) << output.err;
+        EXPECT_EQ(output.err, "");
+        EXPECT_EQ(output.out, readFile(c.toFile.back()));
+        EXPECT_FALSE(fs::exists(dir.file("-")));
+    }
+    EXPECT_EQ(runCli({"verify", dir.file("packed.wdg")}).status, 0);
+
+    // Not to a terminal, and nothing to back up.
+    std::ostringstream out, err;
+    tallowmere::cli::Environment terminal;
+    terminal.stdoutIsTerminal = true;
+    EXPECT_EQ(tallowmere::cli::run({"pack", dir.file("files"), "-"}, out, err, terminal), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "tallowmere-cli: -: An archive is not written to a terminal (redirect standard output)\n");
+    const CliResult backup = runCli({"pack", "--backup", dir.file("files"), "-"});
+    EXPECT_EQ(backup.status, 2);
+    EXPECT_EQ(backup.out, "");
 }
 
 TEST_F(CliCommandLine, TooManyEntriesNamesTheLimit)

@@ -103,11 +103,44 @@ TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
         EXPECT_TRUE(tree(dest).empty()) << "nothing written before the rows are checked";
     }
 
-    // A listed pass-through row asked for by number has nothing to write: that is said.
+    // A listed pass-through row asked for by number has nothing to write: it is left out as the
+    // run without rows leaves it out, with a note under -v, and the rest is written.
+    fs::remove_all(dest);
+    fs::create_directory(dest);
+    const CliResult all = runCli({"extract", "--passthru", "--duplicates", "--dirs", demo, dest});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find(" of 26 files written"), std::string::npos) << all.out;
+    const std::set<std::string> everything = tree(dest);
+    struct Run
+    {
+        std::vector<std::string> options;
+        std::string err;
+    };
+    const Run runs[] = {
+        {{}, ""},
+        {{"-v"},
+         "tallowmere-cli: note: row 9 is a pass-through entry: it has no data in the archive and is "
+         "not written.\n"},
+    };
+    for (const Run& run : runs) {
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        std::vector<std::string> args = {"extract", "--passthru", "--duplicates", "--dirs", "--rows", "0-26"};
+        args.insert(args.end(), run.options.begin(), run.options.end());
+        args.push_back(demo);
+        args.push_back(dest);
+        r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, run.err + all.err);
+        EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), all.out) << "the same summary";
+        EXPECT_EQ(tree(dest), everything);
+    }
+    fs::remove_all(dest);
+    fs::create_directory(dest);
     r = runCli({"extract", "--passthru", "--rows", "9", demo, dest});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tallowmere-cli: Row 9 is a pass-through entry: it has no data in the archive.\n");
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 of 0 files written to " + dest + "\n");
+    EXPECT_TRUE(tree(dest).empty());
 }
 
 TEST_F(CliExtract, DestinationAndOptionChecks)
@@ -241,4 +274,45 @@ TEST_F(CliExtract, ProblemsAreWordedForTheCommandLine)
     EXPECT_EQ(r.out, "1 of 2 files written to " + dest + " (1 skipped, 0 refused)\n");
     EXPECT_EQ(readFile(guarded), "old");
     EXPECT_EQ(readFile(dest + "/Game.map"), "map");
+}
+
+// One path written three times: the summary counts the one file on disk, the message says how
+// often, and its hint names only what would keep them all under the options given.
+TEST_F(CliExtract, APathWrittenThreeTimesIsCountedOnce)
+{
+    // weapons.json, which the catalogue puts in "stats", three times in one list.
+    const std::string archive = dir.write("three.wdg", ArchiveWriter()
+                                                           .wdg5(1, "three")
+                                                           .list(0x123456)
+                                                           .entry(0x69B937E, "first")
+                                                           .entry(0x69B937E, "second")
+                                                           .entry(0x69B937E, "third")
+                                                           .build());
+    const struct
+    {
+        std::vector<std::string> options;
+        std::string path;
+        std::string hint;
+    } cases[] = {
+        {{}, "weapons.json", "--dirs or --overwrite rename keeps all 3"},
+        {{"--dirs"}, "stats/weapons.json", "--overwrite rename keeps all 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        std::vector<std::string> args = {"extract", "--duplicates"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(archive);
+        args.push_back(dest);
+        const CliResult r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err,
+                  "tallowmere-cli: " + dest + "/" + c.path +
+                      ": replaced a file of the same name written earlier in this run (written 3 times; " +
+                      c.hint + ")\n");
+        EXPECT_EQ(r.out, "1 of 3 files written to " + dest + " (2 replaced within this run)\n");
+        EXPECT_EQ(tree(dest), std::set<std::string>{c.path});
+        EXPECT_EQ(readFile(dest + "/" + c.path), "third");
+    }
 }

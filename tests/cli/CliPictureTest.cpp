@@ -105,8 +105,27 @@ TEST_F(CliPicture, RefusalsLoseNothing)
         const CliResult r = runCli(c.args);
         EXPECT_EQ(r.status, c.status) << c.message << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // Every error in the command line's one form: about the archive when it concerns the archive,
+        // with the way to the help when the command line was wrong.
+        const bool aboutTheArchive = c.status == 1 && std::string(c.message).rfind("No entry", 0) != 0;
+        EXPECT_EQ(
+            r.err.rfind("tallowmere-cli: " + (aboutTheArchive ? demo + ": " : std::string()) + c.message, 0),
+            0u)
+            << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("\nTry 'tallowmere-cli " + c.args[0] + " --help'.\n"), std::string::npos)
+                << r.err;
+        }
         EXPECT_EQ(readFile(output), "the old file");
         EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"demo.wdg", "keep.png"}));
+    }
+    // An output that cannot be written is the subject of its error.
+    const std::string nowhere = dir.file("nowhere/truck.png");
+    for (const char* command : {"render", "convert"}) {
+        const CliResult r =
+            runCli({command, demo, command == std::string("render") ? kTruckRow : "4", nowhere});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tallowmere-cli: " + nowhere + ": Couldn't write it: No such file or directory\n");
     }
 }
 

@@ -144,6 +144,18 @@ TEST_F(CliRead, Failures)
     r = runCli({"header", "--force", "--json", foreign});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"internalName\":\"forced\""), std::string::npos);
+    // A text read as an archive: the loader's terse description gets the reason.
+    std::string prose = "# A read-me\n";
+    while (prose.size() < 200000)
+        prose += "Some words of a text file, with no NUL anywhere in them.\n";
+    const std::string readme = dir.write("README.md", prose);
+    r = runCli({"list", "--force", readme});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "tallowmere-cli: " + readme +
+                  ": Invalid file format. Its magic is not WDG4 or WDG5, and read as WDG5 (--force) its "
+                  "records make no sense: Out of string space (its names run on for megabytes without an "
+                  "end)\n");
 
     const std::string missing = dir.file("missing.wdg");
     r = runCli({"list", missing});
@@ -154,7 +166,8 @@ TEST_F(CliRead, Failures)
     tallowmere::testing::put32(damaged, 4, 0x7FFFFFFF);
     r = runCli({"list", dir.write("damaged.wdg", damaged)});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(": Read past end of file\n"), std::string::npos);
+    EXPECT_NE(r.err.find(": Read past end of file (a record lies beyond the end of the file)\n"),
+              std::string::npos);
 }
 
 // A catalogue folder the user named must hold Files.txt and must exist; without --catalogues a

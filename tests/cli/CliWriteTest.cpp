@@ -292,9 +292,14 @@ TEST_F(CliWrite, setChangesTheHeaderOfWdg5Only)
         int status;
         const char* message;
     } refusals[] = {
-        {{"set", "--name", "sixteen-bytes-ab", archive}, 1, "has 16 bytes; the archive holds at most 15"},
-        {{"set", "--id", "-1", archive}, 1, "a number from 0 to 4294967295"},
-        {{"set", "--require", "warzone", archive}, 1, "--require takes ID:NAME"},
+        {{"set", "--name", "sixteen-bytes-ab", archive},
+         2,
+         "--name takes at most 15 bytes, and 'sixteen-bytes-ab' has 16"},
+        {{"set", "--name", "\xff", archive}, 2, "--name takes Latin-1 text"},
+        {{"set", "--id", "-1", archive}, 2, "--id takes a number from 0 to 4294967295, not '-1'"},
+        {{"set", "--require", "warzone", archive}, 2, "--require takes ID:NAME"},
+        {{"set", "--require", "1:sixteen-bytes-ab", archive}, 2, "--require's NAME takes at most 15 bytes"},
+        {{"set", "--id", "1", "-"}, 1, "'set' changes an archive file in place; standard input"},
         {{"set", archive}, 2, "'set' needs"},
         {{"set", "--id", "1", dir.write("four.wdg", demoArchive4())},
          1,
@@ -368,7 +373,6 @@ TEST_F(CliWrite, everyRefusalIsOneLineNamingItsFile)
     } failures[] = {
         {{"delete", archive, "no\x1bsuch"}, archive, "No entry is named no\\x1bsuch; nothing was changed"},
         {{"delete", archive, "999"}, archive, "No entry at row 999: the archive has"},
-        {{"set", "--id", "x", archive}, archive, "not 'x'; nothing was changed"},
         {{"add", archive, hostile}, hostileShown, "no type for the extension 'qqq'"},
         {{"add", archive, dir.file("absent.txt")}, dir.file("absent.txt"), "Couldn't add it: No such file"},
         {{"delete", dir.write("short.wdg", "WDG5"), "0"}, dir.file("short.wdg"), "; nothing was changed"},
@@ -401,6 +405,9 @@ TEST_F(CliWrite, everyRefusalIsOneLineNamingItsFile)
         {{"set", "--require", "0:a", "--no-requires", archive},
          "tallowmere-cli: --require and --no-requires cannot be given together\n"
          "Try 'tallowmere-cli set --help'.\n"},
+        {{"set", "--id", "x", archive},
+         "tallowmere-cli: --id takes a number from 0 to 4294967295, not 'x'\nTry 'tallowmere-cli set "
+         "--help'.\n"},
         {{"add", "--name", "n.txt", archive, hostile, hostile},
          "tallowmere-cli: --name names one file, but 2 were given\nTry 'tallowmere-cli add --help'.\n"},
     };

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -126,6 +127,77 @@ TEST(WriteFaultTest, aWriterFaultIsCaughtBeforeTheArchiveIsReplaced)
     }
 }
 
+// Gathers what reaches standard output.
+class CollectingSink final : public ArchiveSink
+{
+public:
+    int write(const char* data, std::size_t length) override
+    {
+        bytes.append(data, length);
+        return 0;
+    }
+    std::string bytes;
+};
+
+// An archive to standard output is checked whole before its first byte goes out: a planted fault,
+// a full or read-only temporary folder, and a second writer at the same time into the same folder.
+TEST(WriteFaultTest, anArchiveToStandardOutputGoesOutOnlyOnceChecked)
+{
+    const std::string original = ArchiveWriter()
+                                     .wdg5(1, "planted")
+                                     .list(5, {EntrySpec{0x0E778391u, 6, "data of six", 0, 0, false, 0}})
+                                     .build();
+    const auto source = std::make_shared<MemorySource>(original);
+    const ArchivePlan plan = ArchivePlan::fromArchive(readArchiveRecords(*source), source);
+    const TempDir dir;
+    for (const std::uint64_t at : {10u, 50u, 70u}) {
+        SCOPED_TRACE(at);
+        SaveOptions options;
+        options.wrapSink = [at](ArchiveSink& file) { return std::make_unique<FaultySink>(file, at); };
+        CollectingSink out;
+        const SaveResult result = streamArchive(out, plan, dir.path(), options);
+        EXPECT_NE(result.error.find("did not read back as meant"), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("; nothing was written"), std::string::npos) << result.error;
+        EXPECT_EQ(out.bytes, "");
+        EXPECT_FALSE(leftoverTemporaries(dir.path()));
+    }
+
+    // Two at once into one folder: each temporary is its own.
+    CollectingSink first;
+    CollectingSink second;
+    SaveResult firstResult;
+    std::thread other([&] { firstResult = streamArchive(first, plan, dir.path()); });
+    const SaveResult secondResult = streamArchive(second, plan, dir.path());
+    other.join();
+    EXPECT_TRUE(firstResult.ok()) << firstResult.error;
+    EXPECT_TRUE(secondResult.ok()) << secondResult.error;
+    EXPECT_EQ(first.bytes, original);
+    EXPECT_EQ(second.bytes, original);
+    EXPECT_EQ(secondResult.size, original.size());
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "nothing is left in the temporary folder";
+
+    const std::string big = packFolder(dir, 400000);
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "full");
+        fs::create_directories(dir.file("disk"));
+        TmpfsMount disk(dir.file("disk"), "size=256k");
+        if (!disk.mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
+        if (readOnly) {
+            ASSERT_TRUE(disk.remountReadOnly());
+        }
+        ::setenv("TMPDIR", dir.file("disk").c_str(), 1);
+        const CliResult result = runCli({"pack", big, "-"});
+        ::unsetenv("TMPDIR");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(readOnly ? "Read-only file system" : "No space left on device"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(leftoverTemporaries(dir.file("disk")));
+    }
+}
+
 // Waits until `folder` holds a temporary, up to a few seconds.
 bool temporaryAppears(const std::string& folder)
 {
@@ -167,6 +239,40 @@ TEST(WriteFaultTest, aSignalDuringALargePackLeavesTheArchiveAsItWas)
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(readFile(archive), "the old archive");
         EXPECT_FALSE(leftoverTemporaries(dir.file("out")));
+    }
+}
+
+// Ended by a signal while it writes the temporary, a pack to standard output leaves none behind.
+TEST(WriteFaultTest, aSignalDuringAPackToStandardOutputLeavesNoTemporary)
+{
+    const std::string program = std::string(TALLOWMERE_PROGRAM_DIR) + "/tallowmere-cli";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
+        const TempDir dir;
+        dir.write("src/archive.manifest",
+                  "tallowmere-manifest 1\nversion 4\nlist 1\nentry type 1 name 2 file \"data.bin\"\n");
+        fs::resize_file(dir.write("src/data.bin", ""), 512u * 1024 * 1024);
+        fs::create_directory(dir.file("tmp"));
+        const std::string source = dir.file("src");
+        const std::string temporaries = dir.file("tmp");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv("TMPDIR", temporaries.c_str(), 1);
+            const int sink = ::open("/dev/null", O_WRONLY);
+            ::dup2(sink, STDOUT_FILENO);
+            ::execl(program.c_str(), program.c_str(), "pack", source.c_str(), "-",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const bool appeared = temporaryAppears(temporaries);
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(appeared) << "the pack never began writing";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the pack ended before the signal came";
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_FALSE(leftoverTemporaries(temporaries));
     }
 }
 

@@ -351,8 +351,8 @@ TEST_F(ExtractEngine, AFileWhereAnOuterLevelShouldGoIsTheFolderNamed)
               (std::vector<ExtractReport::FolderFallback>{{dest + "/sub/", ENOTDIR, dest + "/deep.txt"}}));
 }
 
-// Two entries of one name (the map files of two maps) and a file from an earlier run, under each
-// policy. Replace keeps the window's way and notes the path it replaced within the run.
+// Three entries of one name (the map files of three maps) and a file from an earlier run, under
+// each policy. Replace keeps the window's way and notes the path it replaced within the run.
 TEST_F(ExtractEngine, OverwritePolicies)
 {
     struct Case
@@ -363,18 +363,22 @@ TEST_F(ExtractEngine, OverwritePolicies)
         std::string featBjo; // what Feat.bjo holds afterwards
         std::uint64_t written, kept;
         std::vector<std::string> replacedInRun;
+        std::uint64_t inPlace; // files of this run on disk afterwards
         bool complete;
     };
     // clang-format off
     const Case cases[] = {
-        {"replace", OverwritePolicy::Replace, {"Feat.bjo", "old.txt"},                                 "map2", 3, 0, {"Feat.bjo"}, true},
-        {"skip",    OverwritePolicy::Skip,    {"Feat.bjo", "old.txt"},                                 "map1", 1, 2, {},           true},
-        {"rename",  OverwritePolicy::Rename,  {"Feat.bjo", "Feat (2).bjo", "old.txt", "old (2).txt"}, "map1", 3, 0, {},           true},
-        {"fail",    OverwritePolicy::Fail,    {"Feat.bjo", "old.txt"},                                 "map1", 1, 0, {},           false},
+        {"replace", OverwritePolicy::Replace, {"Feat.bjo", "old.txt"},                                                 "map3", 4, 0, {"Feat.bjo"}, 2, true},
+        {"skip",    OverwritePolicy::Skip,    {"Feat.bjo", "old.txt"},                                                 "map1", 1, 3, {},           1, true},
+        {"rename",  OverwritePolicy::Rename,  {"Feat.bjo", "Feat (2).bjo", "Feat (3).bjo", "old.txt", "old (2).txt"}, "map1", 4, 0, {},           4, true},
+        {"fail",    OverwritePolicy::Fail,    {"Feat.bjo", "old.txt"},                                                 "map1", 1, 0, {},           1, false},
     };
     // clang-format on
-    const auto archive =
-        archiveOf({{"Feat.bjo", "Map1", "map1"}, {"Feat.bjo", "Map2", "map2"}, {"old.txt", "", "new"}});
+    // Three maps' files of one name: the path is written three times.
+    const auto archive = archiveOf({{"Feat.bjo", "Map1", "map1"},
+                                    {"Feat.bjo", "Map2", "map2"},
+                                    {"Feat.bjo", "Map3", "map3"},
+                                    {"old.txt", "", "new"}});
     for (const Case& c : cases) {
         fs::remove_all(dest);
         fs::create_directory(dest);
@@ -395,7 +399,7 @@ TEST_F(ExtractEngine, OverwritePolicies)
         for (const std::string& path : c.replacedInRun)
             replaced.push_back(dest + "/" + path);
         EXPECT_EQ(report.replacedInRun, replaced) << c.what;
-        EXPECT_EQ(report.filesInPlace(), c.written - c.replacedInRun.size()) << c.what;
+        EXPECT_EQ(report.filesInPlace(), c.inPlace) << c.what;
         EXPECT_EQ(report.complete(), c.complete) << c.what;
         EXPECT_EQ(told.size(), c.written) << c.what;
         EXPECT_EQ(readFile(dest + "/old.txt"),
@@ -940,6 +944,8 @@ class CountingFiles final : public OutputFiles
 public:
     std::uint64_t created = 0;
     std::uint64_t bytes = 0;
+    std::uint64_t looks = 0;     // names looked at before writing
+    std::set<std::string> names; // the names put in place
 
     FolderOpening openFolder(const std::string&, const std::vector<std::string>&) override
     {
@@ -951,26 +957,37 @@ public:
 private:
     struct Counter final : OutputFile
     {
-        explicit Counter(CountingFiles& owner) : m_owner(owner) {}
+        Counter(CountingFiles& owner, const std::string& name) : m_owner(owner), m_name(name) {}
         int write(const char*, std::size_t length) override
         {
             m_owner.bytes += length;
             return 0;
         }
         int close() override { return 0; }
-        int commit() override { return 0; }
+        int commit() override
+        {
+            m_owner.names.insert(m_name);
+            return 0;
+        }
         int discard() override { return 0; }
         std::string temporaryPath() const override { return {}; }
         CountingFiles& m_owner;
+        std::string m_name;
     };
     struct Folder final : OutputFolder
     {
         explicit Folder(CountingFiles& owner) : m_owner(owner) {}
-        Replaceable replaceable(const std::string&) override { return {}; }
-        std::unique_ptr<OutputFile> create(const std::string&, int*) override
+        Replaceable replaceable(const std::string& name) override
+        {
+            ++m_owner.looks;
+            Replaceable replaceable;
+            replaceable.exists = m_owner.names.count(name) != 0;
+            return replaceable;
+        }
+        std::unique_ptr<OutputFile> create(const std::string& name, int*) override
         {
             ++m_owner.created;
-            return std::make_unique<Counter>(m_owner);
+            return std::make_unique<Counter>(m_owner, name);
         }
         CountingFiles& m_owner;
     };
@@ -1007,4 +1024,34 @@ TEST_F(ExtractEngine, NoCapOnTheNumberOfItemsOrTheByteTotal)
     for (const int percent : script.progress)
         ASSERT_TRUE(percent >= 0 && percent <= 100);
     EXPECT_EQ(script.progress.back(), 0);
+}
+
+// Many entries of one name with --overwrite rename: each copy finds its number without trying
+// every number taken before it, so the names looked at grow with the entries, not their square.
+TEST_F(ExtractEngine, RenamingManyCopiesOfOneNameLooksAtEachNameOnce)
+{
+    LoadedArchive archive;
+    archive.source = std::make_shared<HugeSource>();
+    std::vector<ExtractItem> items;
+    constexpr int kCopies = 3000;
+    for (int row = 0; row < kCopies; ++row) {
+        Entry entry;
+        entry.name = row % 2 ? "same.txt" : "other";
+        entry.size = 1;
+        entry.dataOffset = 0;
+        archive.entries.append(entry);
+        items.push_back({itemKey(row), false});
+    }
+    CountingFiles files;
+    script.files = &files;
+    ExtractCallbacks callbacks = script.callbacks();
+    callbacks.overwrite = OverwritePolicy::Rename;
+    const ExtractReport report = extractFiles(archive, items, dest, true, false, callbacks);
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(report.filesInPlace(), std::uint64_t{kCopies});
+    ASSERT_EQ(files.names.size(), std::size_t{kCopies});
+    EXPECT_TRUE(files.names.count("same (1500).txt"));
+    EXPECT_TRUE(files.names.count("other (1500)"));
+    EXPECT_FALSE(files.names.count("same (1501).txt"));
+    EXPECT_LE(files.looks, 2u * kCopies);
 }

@@ -2,6 +2,7 @@
 
 #include "gamehash/GameHash.h"
 #include "tests/ui/support/MainFormFixture.h"
+#include "ui/PreviewWindow.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -152,4 +153,40 @@ TEST_F(ContentNames, TheViewerFollowsUsesAndUsedBy)
     emit uses->itemActivated(uses->item(0));
     EXPECT_EQ(prompter.beeps(), 1);
     EXPECT_EQ(view->currentItem(), lineOf(view, 0));
+}
+
+// A filter that hides the entry shown and every line near it leaves the viewer with a message and
+// no links of that entry; once the entry is listed again the viewer and its links come back.
+TEST_F(ContentNames, TheViewerLetsGoOfAHiddenEntryAndComesBackToIt)
+{
+    form->LoadArchive(write("mod.wdg", modArchive()));
+    QTreeWidget* view = list();
+    QTRY_COMPARE(fileOf(view, 0), QStringLiteral("mybody.pie"));
+    view->setCurrentItem(lineOf(view, 1));
+    form->previewCurrentEntry();
+    auto* uses = form->findChild<QListWidget*>(QStringLiteral("lstUses"));
+    auto* links = form->findChild<QWidget*>(QStringLiteral("EntryLinks"));
+    auto* viewer = form->findChild<PreviewWindow*>();
+    auto* filter = child<QLineEdit>("txtFilter");
+    ASSERT_TRUE(uses && links && viewer && filter);
+    ASSERT_EQ(uses->count(), 2);
+
+    filter->setText(QStringLiteral("no such name"));
+    ASSERT_TRUE(viewer->showsMessage());
+    EXPECT_EQ(uses->count(), 0);
+    EXPECT_TRUE(links->isHidden());
+
+    // Another filter that lists lines, none of them the entry: still the message.
+    filter->setText(QStringLiteral("mysound"));
+    ASSERT_EQ(view->topLevelItemCount(), 1);
+    EXPECT_TRUE(viewer->showsMessage());
+    EXPECT_TRUE(links->isHidden());
+
+    filter->clear();
+    EXPECT_FALSE(viewer->showsMessage());
+    EXPECT_EQ(viewer->row(), 1);
+    EXPECT_EQ(view->currentItem(), lineOf(view, 1));
+    EXPECT_TRUE(view->selectedItems().isEmpty()) << "coming back changes no selection";
+    ASSERT_EQ(uses->count(), 2);
+    EXPECT_FALSE(links->isHidden());
 }

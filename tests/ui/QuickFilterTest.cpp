@@ -274,3 +274,73 @@ TEST_F(QuickFilterTest, CtrlIInANarrowWindowShowsTheFieldWhileItHasTheFocus)
     EXPECT_TRUE(filter->isVisible());
     EXPECT_EQ(field()->text(), QStringLiteral("txt"));
 }
+
+// In a window too narrow for the field, a filter that holds a text still shows: a marker with the
+// counts where the field stood, or, with no room even for that, the toolbar's overflow button
+// marked. A click on the marker brings the field out; an empty filter shows nothing.
+TEST_F(QuickFilterTest, AHiddenFilterThatHoldsATextIsMarked)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->LoadArchive(demoPath());
+    type(QStringLiteral("txt"));
+    QWidget* filter = child<QWidget>("QuickFilter");
+    auto* marker = child<QToolButton>("btnFilterMarker");
+    auto* toolbar = child<QToolBar>("Toolbar");
+    const auto overflowMarked = [toolbar] {
+        auto* overflow = toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        return overflow && overflow->isVisible() && overflow->property("filterMarked").toBool() &&
+               overflow->toolTip().contains(QStringLiteral("2 of 24 lines shown"));
+    };
+    const QString tip = QStringLiteral("Filtered by \"txt\": 2 of 24 lines shown. Ctrl+I shows the filter.");
+
+    struct Case
+    {
+        int width;
+        bool field; // the field has room
+    };
+    const Case cases[] = {{517, true}, {300, false}, {250, false}, {120, false}, {60, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        form->resize(c.width, form->height());
+        QApplication::processEvents();
+        ASSERT_EQ(filter->isVisible(), c.field);
+        if (c.field) {
+            EXPECT_FALSE(marker->isVisible());
+            EXPECT_FALSE(overflowMarked());
+            continue;
+        }
+        EXPECT_TRUE(marker->isVisible() != overflowMarked()) << "one mark, on the marker or the overflow";
+        if (marker->isVisible()) {
+            EXPECT_EQ(marker->text(), QStringLiteral("2/24"));
+            EXPECT_EQ(marker->toolTip(), tip);
+            EXPECT_LE(marker->geometry().right(), toolbar->width() - 1);
+            // It covers no button, the overflow button neither.
+            for (QAction* action : toolbar->actions()) {
+                QWidget* button = toolbar->widgetForAction(action);
+                if (button && button->isVisible()) {
+                    EXPECT_FALSE(marker->geometry().intersects(button->geometry()))
+                        << button->objectName().toStdString();
+                }
+            }
+            auto* overflow = toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            if (overflow && overflow->isVisible()) {
+                EXPECT_FALSE(marker->geometry().intersects(overflow->geometry()));
+            }
+        }
+    }
+
+    form->resize(250, form->height());
+    QApplication::processEvents();
+    ASSERT_TRUE(marker->isVisible());
+    marker->click();
+    EXPECT_TRUE(field()->isVisible());
+    EXPECT_TRUE(field()->hasFocus());
+    field()->clear();
+    list()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(filter->isVisible());
+    EXPECT_FALSE(marker->isVisible()) << "an empty filter is no filter";
+    EXPECT_FALSE(overflowMarked());
+}

@@ -658,6 +658,66 @@ TEST(ExtractQuestions, TheWindowAsksWithTheEnginesTextAndAnswersTheEngine)
     EXPECT_EQ(tallowmere::testing::readFile(dir.file("out/b.txt")), "bbb");
 }
 
+// Files of one name replace each other within a run, as "replace existing files" wants; once the
+// run is over the window says which and how often, and only once for every path.
+TEST(ExtractQuestions, TheWindowNamesTheFilesARunWroteMoreThanOnce)
+{
+    TempDir dir;
+    fs::create_directories(dir.file("out"));
+    tallowmere::testing::ArchiveWriter writer;
+    writer.wdg5(1, "t")
+        .list(0x60)
+        .entry(0x61, "one")
+        .entry(0x61, "two")
+        .entry(0x62, "b")
+        .entry(0x61, "three")
+        .entry(0x62, "b again");
+    tallowmere::Catalogues catalogues;
+    catalogues.names.addLine("61,a.txt,MISCDATA,");
+    catalogues.names.addLine("62,b.txt,MISCDATA,");
+    auto outcome = tallowmere::loadArchive(std::make_shared<tallowmere::MemorySource>(writer.build()),
+                                           "t.wdg", catalogues, {});
+    ASSERT_EQ(outcome.status, tallowmere::LoadStatus::Loaded);
+    const QString location = QString::fromStdString(dir.file("out"));
+    const std::vector<tallowmere::ExtractItem> lines = {
+        {"item0", false}, {"item1", false}, {"item2", false}, {"item3", false}, {"item4", false}};
+
+    struct Case
+    {
+        bool createdirs;
+        QString hint;
+    };
+    const Case cases[] = {
+        {false, QStringLiteral(" \"Make subdirs for known files\" keeps files of different folders apart.")},
+        {true, QString()},
+    };
+    for (const Case& c : cases) {
+        ScriptedPrompter prompter;
+        prompter.answerMessage(Prompter::Answer::Ok);
+        const auto report = tallowmere::extractFilesFromWindow(prompter, nullptr, *outcome.archive, lines,
+                                                               location, true, c.createdirs, {});
+        EXPECT_EQ(report.written, 5u);
+        EXPECT_EQ(report.filesInPlace(), 2u);
+        ASSERT_EQ(prompter.prompts().size(), 1u);
+        const auto& box = prompter.prompts()[0];
+        EXPECT_EQ(box.text,
+                  QStringLiteral("These files were written more than once in this run; each time the "
+                                 "later file replaced the earlier one, so only the last is there:\r\r") +
+                      location + QStringLiteral("/a.txt (3 times)\r") + location +
+                      QStringLiteral("/b.txt (twice)\r\r2 of 5 files are in place.") + c.hint);
+        EXPECT_EQ(box.title, QStringLiteral("Tallowmere"));
+        EXPECT_EQ(box.buttons, Prompter::Buttons::Ok);
+        EXPECT_EQ(box.icon, Prompter::Icon::Information);
+        EXPECT_EQ(tallowmere::testing::readFile(dir.file("out/a.txt")), "three");
+    }
+
+    // A run that replaced nothing of its own says nothing, though it replaced older files.
+    ScriptedPrompter quiet;
+    tallowmere::extractFilesFromWindow(quiet, nullptr, *outcome.archive, {{"item0", false}, {"item2", false}},
+                                       location, true, false, {});
+    EXPECT_TRUE(quiet.prompts().empty());
+}
+
 TEST_F(ExtractDialog, AGreyBoxBecomesAPlainBoxOnceClicked)
 {
     settings.setValue(QStringLiteral("Settings"), QStringLiteral("Dirs"), QStringLiteral("2"));
