@@ -2,6 +2,7 @@
 
 #include "cli/CliSupport.h"
 #include "gamehash/HashText.h"
+#include "references/MissingMentions.h"
 
 #include <ostream>
 #include <set>
@@ -10,11 +11,6 @@
 namespace tallowmere::cli {
 
 namespace {
-
-std::string mentionedName(const NameMention& mention)
-{
-    return mention.directory.empty() ? mention.fileName : mention.directory + "\\" + mention.fileName;
-}
 
 const char* mentionState(const ContentIndex& contents, const std::vector<int>& targets, bool applied)
 {
@@ -117,22 +113,15 @@ int refsCommand(const Invocation& call)
         out << "[";
 
     if (call.has("--missing")) {
-        std::set<std::pair<int, std::string>> shown;
-        const std::vector<FoundMention>& mentions = contents.scan().mentions;
-        for (std::size_t i = 0; i < mentions.size(); ++i) {
-            const FoundMention& found = mentions[i];
-            const std::string name = mentionedName(found.name);
-            if (!contents.targets(i).empty() || (only >= 0 && found.row != only) ||
-                !shown.emplace(found.row, name).second)
-                continue;
+        for (const MissingMention& missing : missingMentions(contents, only)) {
             if (json)
-                out << (first ? "\n " : ",\n ") << "{\"row\":" << found.row
-                    << ",\"file\":" << jsonString(entries[found.row].name)
-                    << ",\"missing\":" << jsonString(name)
-                    << ",\"key\":" << jsonString(hashKey(found.name.hash)) << "}";
+                out << (first ? "\n " : ",\n ") << "{\"row\":" << missing.row
+                    << ",\"file\":" << jsonString(entries[missing.row].name)
+                    << ",\"missing\":" << jsonString(missing.name)
+                    << ",\"key\":" << jsonString(hashKey(missing.hash)) << "}";
             else
-                out << itemKey(found.row) << '\t' << latin1ToUtf8(entries[found.row].name) << '\t'
-                    << latin1ToUtf8(name) << '\n';
+                out << itemKey(missing.row) << '\t' << latin1ToUtf8(entries[missing.row].name) << '\t'
+                    << latin1ToUtf8(missing.name) << '\n';
             first = false;
         }
         if (json)

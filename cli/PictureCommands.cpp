@@ -3,11 +3,10 @@
 #include "cli/CliSupport.h"
 
 #ifdef TALLOWMERE_CLI_PICTURES
-#include "files/SaveFile.h"
-#include "formats/ObjExport.h"
 #include "formats/PieModel.h"
 #include "imageformats/ImageFormats.h"
 #include "render/EntryPicture.h"
+#include "render/PictureFiles.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -45,45 +44,32 @@ int archiveFailure(const Invocation& call, const std::string& what)
     return kFailure;
 }
 
-// Writes `bytes` to `path` through a temporary beside it, renamed into place once complete. An
-// existing path that is not a regular file (a device, a pipe) is written into, never replaced.
-// "-" is standard output, written once the whole output is made.
-bool writeOutput(const Invocation& call, const std::string& path, const QByteArray& bytes)
+// Pictures and models are written through a temporary beside each file, renamed into place once
+// complete; an existing OUTPUT that is not a regular file (a device, a pipe) is written into, never
+// replaced, and the archive read is never an output.
+bool report(const Invocation& call, const FilesWritten& written)
 {
-    if (path == "-") {
-        call.out.write(bytes.constData(), static_cast<std::streamsize>(bytes.size()));
-        call.out.flush();
-        return static_cast<bool>(call.out);
-    }
-    SaveFile file(path, NonRegularTarget::WriteInto);
-    int error = file.open();
-    if (error == 0)
-        error = file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (error == 0)
-        error = file.commit();
-    if (error != 0) {
-        file.discard();
-        call.err << errorLine(path, "Couldn't write it: " + SaveFile::describe(error)) << "\n";
-        return false;
-    }
-    return true;
+    if (!written.ok())
+        call.err << errorLine(written.failedPath, "Couldn't write it: " + written.reason) << "\n";
+    return written.ok();
 }
 
-bool encodePng(const QImage& image, QByteArray& png)
+// A picture as PNG to OUTPUT; "-" is standard output, written once the whole picture is encoded.
+bool writePng(const Invocation& call, const LoadedArchive& archive, const std::string& path,
+              const QImage& image)
 {
+    if (path != "-")
+        return report(call, savePicturePng(image, path, NonRegularTarget::WriteInto, {archive.path}));
+    QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    return image.save(&buffer, "PNG");
-}
-
-bool writePng(const Invocation& call, const std::string& path, const QImage& image)
-{
-    QByteArray png;
-    if (!encodePng(image, png)) {
+    if (!image.save(&buffer, "PNG")) {
         call.err << errorLine(path, "Couldn't encode the picture as PNG") << "\n";
         return false;
     }
-    return writeOutput(call, path, png);
+    call.out.write(png.constData(), static_cast<std::streamsize>(png.size()));
+    call.out.flush();
+    return static_cast<bool>(call.out);
 }
 
 template <typename Number>
@@ -139,43 +125,21 @@ std::string lowerExtension(const std::string& path)
     return QFileInfo(localPath(path)).suffix().toLower().toStdString();
 }
 
-// OUTPUT with its extension replaced: "truck.obj" -> "truck.mtl".
-std::string sibling(const std::string& path, const char* extension)
-{
-    const std::size_t dot = path.rfind('.');
-    return path.substr(0, dot) + "." + extension;
-}
-
-std::string fileName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 int convertModel(const Invocation& call, const LoadedArchive& archive, int row, const std::string& data)
 {
     const PieReadResult read = readPieModel(data);
     if (!read.ok)
         return archiveFailure(call, "Row " + std::to_string(row) +
                                         " is not a model: " + printable(read.error) + ".");
-    const std::string& output = call.positionals[2];
     const TexturePage page = findTexturePage(archive, read.model.texture);
-    std::string materialFile;
-    if (page.image.isNull()) {
+    const FilesWritten written =
+        saveModelObj(read.model, page.image, modelComment(archive.entries[row].name, row),
+                     call.positionals[2], NonRegularTarget::WriteInto, {archive.path});
+    if (!written.note.empty())
         call.err << errorLine(call.positionals[0],
-                              "note: " + missingTextureNote(read.model.texture) + " No material is written.")
+                              "note: " + missingTextureNote(read.model.texture) + " " + written.note)
                  << "\n";
-    } else {
-        const std::string texturePath = sibling(output, "png");
-        const std::string materialPath = sibling(output, "mtl");
-        if (!writePng(call, texturePath, page.image) ||
-            !writeOutput(call, materialPath, QByteArray::fromStdString(modelMaterial(fileName(texturePath)))))
-            return kFailure;
-        materialFile = fileName(materialPath);
-    }
-    const std::string obj = modelToObj(read.model, materialFile,
-                                       archive.entries[row].name + " (row " + std::to_string(row) + ")");
-    return writeOutput(call, output, QByteArray::fromStdString(obj)) ? kSuccess : kFailure;
+    return report(call, written) ? kSuccess : kFailure;
 }
 
 } // namespace
@@ -196,7 +160,7 @@ int renderCommand(const Invocation& call)
         return archiveFailure(call, printable(picture.error));
     if (!picture.note.empty())
         call.err << errorLine(call.positionals[0], "note: " + picture.note) << "\n";
-    return writePng(call, call.positionals[2], picture.image) ? kSuccess : kFailure;
+    return writePng(call, *archive, call.positionals[2], picture.image) ? kSuccess : kFailure;
 }
 
 int convertCommand(const Invocation& call)
@@ -225,7 +189,7 @@ int convertCommand(const Invocation& call)
         QImage::fromData(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())));
     if (image.isNull())
         return archiveFailure(call, "Row " + std::to_string(row) + " is not a picture this program reads.");
-    return writePng(call, call.positionals[2], image) ? kSuccess : kFailure;
+    return writePng(call, *archive, call.positionals[2], image) ? kSuccess : kFailure;
 }
 
 #else

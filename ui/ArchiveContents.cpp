@@ -65,10 +65,10 @@ bool ArchiveContents::enabled() const
     return m_toggle->isChecked();
 }
 
-void ArchiveContents::start(const LoadedArchive& archive, const TypeCatalogue& types)
+void ArchiveContents::start(const LoadedArchive& archive, const TypeCatalogue& types, bool evenWhenOff)
 {
     stop();
-    if (!enabled())
+    if (!enabled() && !evenWhenOff)
         return;
     auto job = std::make_shared<Job>();
     job->entries = archive.entries;
@@ -107,6 +107,7 @@ void ArchiveContents::stop()
 {
     cancelScan();
     m_index = ContentIndex();
+    m_scanned = false;
     m_before.clear();
     lblNamed->clear();
 }
@@ -114,6 +115,7 @@ void ArchiveContents::stop()
 void ArchiveContents::finished(const std::shared_ptr<Job>& job)
 {
     m_index = ContentIndex(job->entries, std::move(job->scan));
+    m_scanned = true;
     m_job.reset();
     emit ready();
 }

@@ -43,11 +43,14 @@ public:
 
     bool enabled() const;
     // Starts reading the texts of `archive`, whose entries the window keeps as they are until
-    // `ready`; a scan of an earlier archive is abandoned.
-    void start(const LoadedArchive& archive, const TypeCatalogue& types);
+    // `ready`; a scan of an earlier archive is abandoned. With the check mark off nothing is
+    // read unless `evenWhenOff` (the reference check needs the texts read all the same).
+    void start(const LoadedArchive& archive, const TypeCatalogue& types, bool evenWhenOff = false);
     // Abandons the scan and forgets the archive.
     void stop();
     bool scanning() const { return m_thread != nullptr; }
+    // Whether the texts of the archive last started have been read to the end of the scan.
+    bool scanned() const { return m_scanned; }
     const ContentIndex& index() const { return m_index; }
 
     // Gives the entries the names found (when the check mark is on); takes them back. Each
@@ -79,6 +82,7 @@ private:
     QPointer<QThread> m_thread;
     std::shared_ptr<Job> m_job;
     ContentIndex m_index;
+    bool m_scanned = false;
     // The names the entries had before `apply`: row, name, directory.
     struct Before
     {

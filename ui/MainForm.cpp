@@ -18,6 +18,7 @@
 #include "ui/Prompter.h"
 #include "ui/QuickFilter.h"
 #include "ui/Readme.h"
+#include "ui/ReferenceCheck.h"
 #include "ui/TextBox.h"
 #include "ui/frmAbout.h"
 #include "ui/frmExtract.h"
@@ -438,6 +439,10 @@ void MainForm::createListFeatures()
     view_menu->addSeparator();
     view_menu->addAction(m_sorter->archiveOrderAction());
     view_menu->addAction(m_quickFilter->focusAction());
+    view_menu->addSeparator();
+    viewCheckReferences =
+        menuCommand(view_menu, "viewCheckReferences", QStringLiteral("Check &references..."));
+    connect(viewCheckReferences, &QAction::triggered, this, &MainForm::viewCheckReferences_Click);
 }
 
 void MainForm::acceptDropsOn(QWidget* widget)
@@ -723,6 +728,7 @@ void MainForm::LoadArchive(const QString& path)
     // The names the archive's own texts give fill in once they have been read.
     m_contents->start(*m_archive, m_catalogues.types);
     m_contents->showCount(&m_archive->entries);
+    refreshReferenceCheck();
     setArchiveCommandsEnabled(true);
     Tabs->show();
     if (QFrame* panel = Frames(m_shownPanel))
@@ -742,6 +748,7 @@ void MainForm::ResetArchiveView()
     m_unlistedRow = -1;
     m_contents->stop();
     m_archive.reset();
+    refreshReferenceCheck();
     setArchiveCommandsEnabled(false);
     setWindowTitle(kProgramName);
     Filelist->clear();
@@ -758,6 +765,8 @@ void MainForm::setArchiveCommandsEnabled(bool enabled)
     for (QAction* command : {arcExtract, viewFileinfo, fileClose, m_closeButton, m_extractButton,
                              m_filePropButton, m_editors->editAction()})
         command->setEnabled(enabled);
+    if (viewCheckReferences)
+        viewCheckReferences->setEnabled(enabled);
 }
 
 ViewFilters MainForm::viewFilters() const
@@ -930,6 +939,46 @@ void MainForm::contentNamesReady()
     m_contents->showCount(&m_archive->entries);
     if (const PreviewWindow* preview = m_preview.data())
         showLinks(preview->row());
+    refreshReferenceCheck();
+}
+
+void MainForm::viewCheckReferences_Click()
+{
+    if (!m_archive) {
+        m_prompter.beep();
+        return;
+    }
+    ReferenceCheck* check = m_referenceCheck.data();
+    if (!check) {
+        check = new ReferenceCheck(this);
+        m_referenceCheck = check;
+        // A line shows the entry that mentions the missing file: its line, and the viewer on it.
+        connect(check, &ReferenceCheck::followRequested, this, [this](int row) {
+            if (goToEntry(row))
+                previewCurrentEntry();
+        });
+    }
+    check->show();
+    refreshReferenceCheck();
+    check->raise();
+    check->activateWindow();
+}
+
+void MainForm::refreshReferenceCheck()
+{
+    ReferenceCheck* check = m_referenceCheck.data();
+    if (!check || !check->isVisible())
+        return;
+    if (!m_archive) {
+        check->showNoArchive();
+    } else if (m_contents->scanned()) {
+        check->showMissing(m_archive->entries, m_contents->index());
+    } else {
+        // The texts are read once, also with "Names from contents" off.
+        if (!m_contents->scanning())
+            m_contents->start(*m_archive, m_catalogues.types, true);
+        check->showReading();
+    }
 }
 
 void MainForm::showLinks(int row)
@@ -975,6 +1024,7 @@ void MainForm::viewContentNames_Click()
     m_contents->showCount(&m_archive->entries);
     if (const PreviewWindow* preview = m_preview.data())
         showLinks(preview->row());
+    refreshReferenceCheck();
 }
 
 void MainForm::previewCurrentEntry()
@@ -987,6 +1037,7 @@ void MainForm::previewCurrentEntry()
     PreviewWindow* preview = m_preview.data();
     if (!preview) {
         preview = new PreviewWindow(this);
+        preview->setPrompter(m_prompter);
         connect(preview, &PreviewWindow::stepRequested, this, &MainForm::stepPreview);
         connect(preview, &PreviewWindow::entryRequested, this, &MainForm::goToEntry);
         m_preview = preview;
@@ -1030,7 +1081,7 @@ void MainForm::stepPreview(int delta)
         Filelist->setCurrentItem(next);
 }
 
-void MainForm::goToEntry(int row)
+bool MainForm::goToEntry(int row)
 {
     for (int i = 0; i < Filelist->topLevelItemCount(); ++i) {
         QTreeWidgetItem* line = Filelist->topLevelItem(i);
@@ -1038,11 +1089,12 @@ void MainForm::goToEntry(int row)
             Filelist->clearSelection();
             Filelist->setCurrentItem(line);
             Filelist->scrollToItem(line);
-            return;
+            return true;
         }
     }
     // The entry is not listed: a view filter hides it.
     m_prompter.beep();
+    return false;
 }
 
 void MainForm::extractSelectedFiles()

@@ -39,6 +39,7 @@ class QuickFilter;
 class frmExtract;
 class PreviewWindow;
 class Prompter;
+class ReferenceCheck;
 class Settings;
 
 // The browser window: toolbar, menus, the "Files" and "WDG" pages behind the tab strip, and the
@@ -157,8 +158,12 @@ private:
     // nearest to where it stood in `before`, the rows in their former list order.
     void followPreview(const std::vector<int>& before);
     void returnToUnlistedEntry();
-    // Moves the current line to the entry in `row` (a link the viewer followed).
-    void goToEntry(int row);
+    // Moves the current line to the entry in `row` (a link the viewer followed); false (and a
+    // beep) when no line shows it.
+    bool goToEntry(int row);
+    // "Check references": the window, filled from the archive's texts once they have been read.
+    void viewCheckReferences_Click();
+    void refreshReferenceCheck();
 
     Prompter& m_prompter;
     Settings& m_settings;
@@ -178,6 +183,7 @@ private:
     // The entry the viewer showed when a refill hid it and every line near it; the viewer goes
     // back to it once a refill lists it again. -1: none.
     int m_unlistedRow = -1;
+    QPointer<ReferenceCheck> m_referenceCheck;
     FileListSorter* m_sorter = nullptr;
     QuickFilter* m_quickFilter = nullptr;
     FileListCommands* m_listCommands = nullptr;
@@ -227,6 +233,7 @@ private:
     QAction* viewPassthru = nullptr;
     QAction* viewDuplicate = nullptr;
     QAction* viewMap = nullptr;
+    QAction* viewCheckReferences = nullptr;
     QAction* toolsFilesgen = nullptr;
     QAction* toolsReload = nullptr;
     QAction* helpReadme = nullptr;

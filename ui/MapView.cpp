@@ -3,23 +3,18 @@
 #include "formats/GameMap.h"
 #include "render/MapPicture.h"
 #include "render/MapTilePage.h"
+#include "ui/MapCanvas.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
-#include <QScrollArea>
 
 namespace tallowmere {
 
 MapView::MapView(QWidget* parent) : QWidget(parent)
 {
-    mapArea = new QScrollArea(this);
-    mapArea->setObjectName(QStringLiteral("mapArea"));
-    mapArea->setAlignment(Qt::AlignCenter);
-    mapArea->setBackgroundRole(QPalette::Dark);
-    mapLabel = new QLabel;
-    mapLabel->setObjectName(QStringLiteral("mapPicture"));
-    mapArea->setWidget(mapLabel);
+    mapCanvas = new MapCanvas(this);
+    mapCanvas->setObjectName(QStringLiteral("mapCanvas"));
+    mapCanvas->setToolTip(tr("Use the wheel to zoom, drag to move, double-click to fit"));
 
     mapInfo = new QLabel(this);
     mapInfo->setObjectName(QStringLiteral("mapInfo"));
@@ -31,17 +26,16 @@ MapView::MapView(QWidget* parent) : QWidget(parent)
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(mapArea, 1);
+    layout->addWidget(mapCanvas, 1);
     layout->addWidget(mapInfo);
 }
 
 void MapView::showMap(const GameMap& map, const MapTilePage& tiles)
 {
-    const int side = mapTileSide(map);
+    const int side = mapTileSide(map, kViewSide);
     m_picture = mapPicture(map, side, tiles.image);
-    mapLabel->setPixmap(QPixmap::fromImage(m_picture));
-    mapLabel->resize(m_picture.size());
-    QString text = tr("%1 × %2 tiles\nVersion %3\n%4 gateways\n\nShown at %5 pixels a tile.")
+    mapCanvas->setPicture(m_picture);
+    QString text = tr("%1 × %2 tiles\nVersion %3\n%4 gateways\n\nDrawn at %5 pixels a tile.")
                        .arg(map.width)
                        .arg(map.height)
                        .arg(map.version)
@@ -57,7 +51,7 @@ void MapView::showMap(const GameMap& map, const MapTilePage& tiles)
 void MapView::clear()
 {
     m_picture = QImage();
-    mapLabel->clear();
+    mapCanvas->clear();
     mapInfo->clear();
 }
 

@@ -1,5 +1,15 @@
 #include "ui/ModelView.h"
 
+#include "render/PictureFiles.h"
+#include "ui/Prompter.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -18,6 +28,16 @@ namespace {
 
 constexpr float kDegreesPerPixel = 0.5f;
 constexpr float kZoomPerNotch = 1.15f;
+
+std::string localPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString fromLocal(const std::string& text)
+{
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
 
 } // namespace
 
@@ -142,6 +162,21 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent)
     modelNote->setWordWrap(true);
     modelNote->hide();
 
+    // The canvas's right-click menu.
+    auto action = [this](const char* name, const QString& caption, void (ModelView::*handler)()) {
+        auto* made = new QAction(caption, this);
+        made->setObjectName(QLatin1String(name));
+        connect(made, &QAction::triggered, this, handler);
+        modelCanvas->addAction(made);
+        return made;
+    };
+    modelCopyPicture = action("modelCopyPicture", tr("Copy picture"), &ModelView::modelCopyPicture_Click);
+    modelSavePicture =
+        action("modelSavePicture", tr("Save picture as PNG..."), &ModelView::modelSavePicture_Click);
+    modelExportObj = action("modelExportObj", tr("Export as OBJ..."), &ModelView::modelExportObj_Click);
+    modelCanvas->setContextMenuPolicy(Qt::ActionsContextMenu);
+    updateActions();
+
     auto* bar = new QHBoxLayout;
     bar->addWidget(levelLabel);
     bar->addWidget(modelLevel);
@@ -176,6 +211,108 @@ void ModelView::setModel(const PieModel& model, const QImage& texture, const QSt
     modelNote->setVisible(!note.isEmpty());
     modelReset_Click();
     modelCanvas->setModel(&m_model, &m_texture);
+    updateActions();
+}
+
+void ModelView::setOrigin(const std::string& entryName, int row, const std::string& archivePath)
+{
+    m_entryName = entryName;
+    m_row = row;
+    m_archivePath = archivePath;
+}
+
+void ModelView::setPrompter(Prompter& prompter)
+{
+    m_prompter = &prompter;
+    updateActions();
+}
+
+void ModelView::updateActions()
+{
+    const bool shown = !m_model.levels.empty();
+    modelCopyPicture->setEnabled(shown);
+    modelSavePicture->setEnabled(shown && m_prompter);
+    modelExportObj->setEnabled(shown && m_prompter);
+}
+
+void ModelView::modelCopyPicture_Click()
+{
+    if (!modelCanvas->picture().isNull())
+        QGuiApplication::clipboard()->setImage(modelCanvas->picture());
+}
+
+QString ModelView::askSavePath(const QString& title, const QString& extension, const QString& filter)
+{
+    if (!m_prompter)
+        return QString();
+    QString folder = m_saveFolder;
+    if (folder.isEmpty() && !m_archivePath.empty())
+        folder = QFileInfo(fromLocal(m_archivePath)).absolutePath();
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    QString stem = QFileInfo(QString::fromLatin1(m_entryName.c_str())).completeBaseName();
+    if (stem.isEmpty())
+        stem = QStringLiteral("model");
+    QString path = m_prompter->saveFile(this, title, QDir(folder).filePath(stem + extension), filter);
+    if (path.isEmpty())
+        return QString();
+    // A name typed without the extension gets it, so the file is what its name says.
+    if (!path.endsWith(extension, Qt::CaseInsensitive))
+        path += extension;
+    m_saveFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+bool ModelView::reportSave(const std::string& error, const QString& title)
+{
+    if (error.empty())
+        return true;
+    m_prompter->message(this, fromLocal(error), title, Prompter::Buttons::Ok, Prompter::Icon::Critical);
+    return false;
+}
+
+void ModelView::modelSavePicture_Click()
+{
+    const QString title = tr("Save picture as PNG");
+    const QString path = askSavePath(title, QStringLiteral(".png"), tr("PNG pictures|*.png|All files|*.*"));
+    if (path.isEmpty() || modelCanvas->picture().isNull())
+        return;
+    const FilesWritten written =
+        savePicturePng(modelCanvas->picture(), localPath(path), NonRegularTarget::Refuse, {m_archivePath});
+    reportSave(written.error, title);
+}
+
+void ModelView::modelExportObj_Click()
+{
+    const QString title = tr("Export as OBJ");
+    const QString path =
+        askSavePath(title, QStringLiteral(".obj"), tr("Wavefront OBJ models|*.obj|All files|*.*"));
+    if (path.isEmpty())
+        return;
+    // The dialog asked about the OBJ only: the picture and material beside it are not replaced
+    // without a question of their own.
+    if (!m_texture.isNull()) {
+        const QString stem = path.left(path.size() - 4);
+        QStringList existing;
+        for (const QString& sibling : {stem + QStringLiteral(".png"), stem + QStringLiteral(".mtl")}) {
+            if (QFileInfo::exists(sibling))
+                existing << QFileInfo(sibling).fileName();
+        }
+        const QString question =
+            existing.size() > 1
+                ? tr("%1 and %2 already exist beside it. Replace them?").arg(existing[0], existing[1])
+                : tr("%1 already exists beside it. Replace it?").arg(existing.value(0));
+        if (!existing.isEmpty() && m_prompter->message(this, question, title, Prompter::Buttons::YesNo,
+                                                       Prompter::Icon::Question) != Prompter::Answer::Yes)
+            return;
+    }
+    const FilesWritten written = saveModelObj(m_model, m_texture, modelComment(m_entryName, m_row),
+                                              localPath(path), NonRegularTarget::Refuse, {m_archivePath});
+    if (!reportSave(written.error, title))
+        return;
+    if (!written.note.empty())
+        m_prompter->message(this, modelNote->text() + QLatin1Char(' ') + fromLocal(written.note), title,
+                            Prompter::Buttons::Ok, Prompter::Icon::Information);
 }
 
 QString ModelView::summary() const
@@ -196,6 +333,10 @@ void ModelView::clear()
     modelCanvas->setModel(nullptr, nullptr);
     m_model = PieModel();
     m_texture = QImage();
+    m_entryName.clear();
+    m_row = -1;
+    m_archivePath.clear();
+    updateActions();
 }
 
 void ModelView::modelReset_Click()

@@ -7,12 +7,17 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <string>
+
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QToolButton;
 
 namespace tallowmere {
+
+class Prompter;
 
 // The drawing surface of the model view: the renderer's picture at the widget's size, turned by
 // dragging and zoomed with the wheel.
@@ -54,6 +59,11 @@ private:
 
 // The viewer's "Model" form: the model drawn by the software renderer, with a choice of level and
 // team colour frame, wireframe and connectors as toggles, and a reset to the first view.
+//
+// The canvas's right-click menu copies the picture as shown, saves it as a PNG, or exports the
+// model as OBJ with its texture page and material beside it, written as the command line's
+// `render` and `convert` write them. The save dialogs and messages go through the prompter given
+// by setPrompter; without one the two saves are disabled.
 class ModelView final : public QWidget
 {
     Q_OBJECT
@@ -65,6 +75,10 @@ public:
     // Shows `model` textured with `texture`; a null texture draws it grey and says `note`.
     void setModel(const PieModel& model, const QImage& texture, const QString& note);
     void clear();
+    // Where the model came from: the entry's name and row, for the file names offered and the
+    // OBJ's comment, and the archive's path, which no save may replace.
+    void setOrigin(const std::string& entryName, int row, const std::string& archivePath);
+    void setPrompter(Prompter& prompter);
 
     ModelCanvas* canvas() const { return modelCanvas; }
     // "PIE 3, 228 points, 126 polygons, 1 level"
@@ -76,9 +90,22 @@ private:
     void modelTeam_Changed(int index);
     void modelWireframe_Toggled(bool on);
     void modelConnectors_Toggled(bool on);
+    void modelCopyPicture_Click();
+    void modelSavePicture_Click();
+    void modelExportObj_Click();
+    void updateActions();
+    // The save dialog's answer: a path ending in `extension` (".png"), or empty when cancelled.
+    QString askSavePath(const QString& title, const QString& extension, const QString& filter);
+    // Shows why a save failed; returns whether it succeeded.
+    bool reportSave(const std::string& error, const QString& title);
 
     PieModel m_model;
     QImage m_texture;
+    std::string m_entryName;
+    int m_row = -1;
+    std::string m_archivePath;
+    QString m_saveFolder;
+    Prompter* m_prompter = nullptr;
 
     QComboBox* modelLevel = nullptr;
     QComboBox* modelTeam = nullptr;
@@ -87,6 +114,9 @@ private:
     QToolButton* modelReset = nullptr;
     ModelCanvas* modelCanvas = nullptr;
     QLabel* modelNote = nullptr;
+    QAction* modelCopyPicture = nullptr;
+    QAction* modelSavePicture = nullptr;
+    QAction* modelExportObj = nullptr;
 };
 
 } // namespace tallowmere

@@ -263,6 +263,11 @@ void PreviewWindow::release()
     modelView->clear();
 }
 
+void PreviewWindow::setPrompter(Prompter& prompter)
+{
+    modelView->setPrompter(prompter);
+}
+
 void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
 {
     release();
@@ -327,6 +332,7 @@ void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
                                 page.image.isNull()
                                     ? QString::fromStdString(missingTextureNote(model.model.texture))
                                     : QString());
+            modelView->setOrigin(archive.entries[m_row].name, m_row, archive.path);
             m_forms.model = true;
             m_forms.preferred = ContentKind::Model;
         }

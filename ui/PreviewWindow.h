@@ -29,6 +29,7 @@ class HexView;
 class MapView;
 class StatsTableView;
 class ModelView;
+class Prompter;
 struct LoadedArchive;
 
 // The viewer of one entry's data, as text, as a picture or as bytes, whichever the data allows.
@@ -50,6 +51,9 @@ public:
 
     explicit PreviewWindow(QWidget* owner);
     ~PreviewWindow() override;
+
+    // The dialogs and messages of the views' menus (the model's saves).
+    void setPrompter(Prompter& prompter);
 
     // Shows row `row` of `archive`. The window keeps the archive's data source until it is
     // closed or shows another entry.

@@ -7,7 +7,7 @@ class QWidget;
 
 namespace tallowmere {
 
-// Every message box, input box, open dialog and beep of the windows goes through this interface,
+// Every message box, input box, open and save dialog and beep of the windows goes through this interface,
 // which each window receives when it is made. The program uses QtPrompter; tests script the
 // answers and record what was asked.
 class Prompter
@@ -56,7 +56,7 @@ public:
                                   const QString& filter) = 0;
 
     // The save dialog: the path to write, or an empty text when nothing was chosen. The dialog
-    // itself asks before an existing file is named.
+    // itself asks before a chosen file that exists is replaced.
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& initialFile,
                              const QString& filter) = 0;
 

@@ -1,7 +1,9 @@
 // The map picture: a 256 by 256-tile map, the largest the game makes, drawn from its heights
 // alone and with a 64-pixel tile page, and the viewer's first picture of it (reading the entry,
 // the map and the tile page, drawing, showing). CPU times, against reading the map file. The goal
-// for the viewer's first picture is 100 ms. Runs offscreen.
+// for the viewer's first picture is 100 ms. Then the map view's canvas, which scales that one
+// picture: a paint of an 800 by 600 view fitted and zoomed in, against the goal of a frame at 60
+// frames a second (16.7 ms). Runs offscreen.
 
 #include "archive/ArchiveLoader.h"
 #include "archive/ByteSource.h"
@@ -11,6 +13,8 @@
 #include "render/MapPicture.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/MapWriter.h"
+#include "ui/MapCanvas.h"
+#include "ui/MapView.h"
 #include "ui/PreviewWindow.h"
 
 #include <QApplication>
@@ -86,11 +90,27 @@ int main(int argc, char* argv[])
             std::abort();
     });
 
+    // The canvas paints only what is in view, scaled from the one picture the viewer drew.
+    const QImage viewPicture = mapPicture(map, mapTileSide(map, MapView::kViewSide), pageImage);
+    MapCanvas canvas;
+    canvas.resize(800, 600);
+    canvas.setPicture(viewPicture);
+    QImage frame(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto paintMs = [&] { return cpuMs(20, [&] { canvas.render(&frame); }); };
+    const double fittedMs = paintMs();
+    canvas.zoom(10, QPointF(400, 300));
+    const double zoomedMs = paintMs();
+    constexpr double kFrameMs = 1000.0 / 60;
+
     std::printf("Map %ux%u tiles (%zu bytes): read in %.3f ms\n", kSide, kSide, mapFile.size(), readMs);
     std::printf(
         "Picture at %d pixels a tile: heights %.3f ms (ratio to reading %.1f), tiles %.3f ms (%.1f)\n", side,
         heightsMs, heightsMs / readMs, tilesMs, tilesMs / readMs);
     std::printf("The viewer's first picture: %.3f ms; goal %.0f ms, ratio %.2f\n", viewerMs, kGoalMs,
                 viewerMs / kGoalMs);
+    std::printf("The map view's picture: %dx%d pixels; a paint of 800x600 fitted %.3f ms (ratio to a frame "
+                "%.2f), zoomed to %.1f screen pixels a picture pixel %.3f ms (%.2f)\n",
+                viewPicture.width(), viewPicture.height(), fittedMs, fittedMs / kFrameMs, canvas.scale(),
+                zoomedMs, zoomedMs / kFrameMs);
     return 0;
 }

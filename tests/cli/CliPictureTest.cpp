@@ -194,6 +194,34 @@ TEST_F(CliPicture, ConvertsAModelWithoutItsPage)
     EXPECT_EQ(readFile(dir.file("truck.obj")).find("mtllib"), std::string::npos);
 }
 
+// The archive read is never an output, under its own name or through a link, and a read-only
+// output is kept: each is refused before anything is written.
+TEST_F(CliPicture, NeverWritesOverTheArchiveOrAReadOnlyFile)
+{
+    const std::string archiveBytes = readFile(demo);
+    std::filesystem::create_symlink(demo, dir.file("truck.mtl"));
+    const std::string locked = dir.write("locked.png", "mine");
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"render", demo, kTruckRow, demo}, "which the data is read from"},
+        {{"convert", demo, kPcxRow, dir.file("demo.wdg")}, "convert writes a model to .obj or a picture"},
+        {{"convert", demo, kTruckRow, dir.file("truck.obj")}, "truck.mtl: Couldn't write it: it is "},
+        {{"render", demo, kTruckRow, locked}, "locked.png: Couldn't write it: the file is read-only."},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = runCli(c.args);
+        EXPECT_NE(r.status, 0) << c.args[3];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(demo), archiveBytes) << c.args[3];
+        EXPECT_EQ(readFile(locked), "mine");
+        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"demo.wdg", "locked.png", "truck.mtl"}));
+    }
+}
+
 // A PCX picture becomes a PNG of the same pixels.
 TEST_F(CliPicture, ConvertsAPictureToPng)
 {

@@ -2,7 +2,9 @@
 
 #include "ui/ModelView.h"
 #include "tests/support/DemoArchives.h"
+#include "tests/ui/support/ScriptedPrompter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,4 +131,23 @@ TEST_F(ModelViewTest, LevelsAndAMissingPage)
     EXPECT_EQ(
         view.summary(),
         QStringLiteral("PIE 3, 456 points, %1 polygons, 2 levels").arg(2 * truck.levels[0].polygons.size()));
+}
+
+// The menu's saves need a model and the prompter their dialogs go through; copying, a model.
+TEST_F(ModelViewTest, TheMenuItemsWaitForAModelAndAPrompter)
+{
+    const auto enabled = [this] {
+        std::string states;
+        for (const QAction* item : canvas()->actions())
+            states += item->isEnabled() ? '1' : '0';
+        return states;
+    };
+    EXPECT_EQ(enabled(), "000");
+    view.setModel(truck, page, QString());
+    EXPECT_EQ(enabled(), "100");
+    tallowmere::testing::ScriptedPrompter prompter;
+    view.setPrompter(prompter);
+    EXPECT_EQ(enabled(), "111");
+    view.clear();
+    EXPECT_EQ(enabled(), "000");
 }

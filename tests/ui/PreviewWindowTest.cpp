@@ -8,6 +8,7 @@
 #include "tests/ui/support/MainFormFixture.h"
 #include "tests/ui/support/NamedArchive.h"
 #include "ui/HexView.h"
+#include "ui/MapCanvas.h"
 #include "ui/MapView.h"
 #include "ui/StatsTableView.h"
 
@@ -165,18 +166,20 @@ TEST_F(Preview, AMapShowsItsTerrainWithItsSizeAndVersion)
     pressEnter(line("item24"));
     ASSERT_EQ(viewer()->form(), ContentKind::Map);
     auto* map = viewer()->findChild<MapView*>(QStringLiteral("mapView"));
-    // The demo's real map: 64 by 64 tiles at 8 pixels a tile, its tiles from the urban page.
-    EXPECT_EQ(map->picture().size(), QSize(512, 512));
+    // The demo's real map: 64 by 64 tiles at 16 pixels a tile, its tiles from the urban page.
+    EXPECT_EQ(map->picture().size(), QSize(1024, 1024));
     for (const char* said : {"64 × 64 tiles", "Version 10", "8 gateways", "Tiles from tertilesc2hw."})
         EXPECT_TRUE(map->info().contains(QString::fromUtf8(said)))
             << said << " in " << map->info().toStdString();
     int coloured = 0;
-    for (int y = 0; y < 512; y += 4)
-        for (int x = 0; x < 512; x += 4)
+    for (int y = 0; y < 1024; y += 8)
+        for (int x = 0; x < 1024; x += 8)
             coloured += qRed(map->picture().pixel(x, y)) != qBlue(map->picture().pixel(x, y)) ? 1 : 0;
     EXPECT_GT(coloured, 128 * 128 / 2) << "the tiles are drawn, not grey heights";
-    const auto* shown = map->findChild<QLabel*>(QStringLiteral("mapPicture"));
-    EXPECT_EQ(shown->pixmap().size(), QSize(512, 512));
+    // Shown whole, fitted to the canvas.
+    const MapCanvas* shown = map->canvas();
+    EXPECT_TRUE(shown->fitted());
+    EXPECT_DOUBLE_EQ(shown->scale(), std::min(shown->width(), shown->height()) / 1024.0);
 
     // Without a tile page in the archive, the heights alone, in grey.
     ArchiveWriter writer;

@@ -81,12 +81,12 @@ QString ScriptedPrompter::saveFile(QWidget*, const QString& title, const QString
                                    const QString& filter)
 {
     record({Kind::SaveFile, {}, title, Buttons::Ok, Icon::None, initialFile, filter});
-    if (m_saveFiles.empty()) {
+    if (m_saves.empty()) {
         ADD_FAILURE() << "unscripted save dialog";
         return {};
     }
-    const QString path = m_saveFiles.front();
-    m_saveFiles.pop_front();
+    const QString path = m_saves.front();
+    m_saves.pop_front();
     return path;
 }
 

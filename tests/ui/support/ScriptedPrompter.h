@@ -42,9 +42,9 @@ public:
     // Queue answers, consumed in order by the prompts of the matching kind.
     void answerMessage(Answer answer) { m_messages.push_back(answer); }
     void answerOpenFile(const QString& path) { m_files.push_back(path); }
+    void answerSaveFile(const QString& path) { m_saves.push_back(path); }
     void answerInput(const QString& text) { m_inputs.push_back(text); }
     void answerOpenFiles(const QStringList& paths) { m_fileLists.push_back(paths); }
-    void answerSaveFile(const QString& path) { m_saveFiles.push_back(path); }
 
     // Called as each prompt is shown, before it is answered: a test looks at the windows then.
     std::function<void(const Prompt&)> onPrompt;
@@ -56,8 +56,8 @@ public:
     // True when every scripted answer has been used.
     bool drained() const
     {
-        return m_messages.empty() && m_files.empty() && m_inputs.empty() && m_fileLists.empty() &&
-               m_saveFiles.empty();
+        return m_messages.empty() && m_files.empty() && m_saves.empty() && m_inputs.empty() &&
+               m_fileLists.empty();
     }
 
     Answer message(QWidget* parent, const QString& text, const QString& title, Buttons buttons,
@@ -78,9 +78,9 @@ private:
     std::vector<Prompt> m_prompts;
     std::deque<Answer> m_messages;
     std::deque<QString> m_files;
+    std::deque<QString> m_saves;
     std::deque<QString> m_inputs;
     std::deque<QStringList> m_fileLists;
-    std::deque<QString> m_saveFiles;
 };
 
 } // namespace tallowmere::testing
