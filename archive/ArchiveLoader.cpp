@@ -34,8 +34,8 @@ class Loader
 public:
     Loader(const ByteSource& source, const Catalogues& catalogues, const LoadCallbacks& callbacks,
            LoadOutcome& outcome, LoadedArchive& archive)
-        : m_reader(source), m_data(source), m_raw(source), m_catalogues(catalogues), m_callbacks(callbacks),
-          m_outcome(outcome), m_archive(archive)
+        : m_reader(source), m_data(source, kTagBlockSize), m_raw(source), m_catalogues(catalogues),
+          m_callbacks(callbacks), m_outcome(outcome), m_archive(archive)
     {}
 
     std::uint32_t number32(std::int64_t offset)

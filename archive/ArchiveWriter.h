@@ -62,8 +62,10 @@ struct ArchivePlan
     static ArchivePlan fromArchive(ArchiveRecords records, std::shared_ptr<ByteSource> source);
 };
 
-// Why the format cannot hold these records (a count, offset or size past 32 bits, a total past
-// the 2 GiB the reader reaches), or empty when it can. Checked before anything is written.
+// Why the format cannot hold these records (a count, offset or size past 32 bits, a resource-list
+// table or directory past the 2 GiB the reader reaches), or empty when it can. Checked before
+// anything is written. Entries' data may lie past 2 GiB, and the archive may be larger: data
+// offsets count from their list's directory, in 32 bits.
 std::string layoutProblem(const ArchiveRecords& records);
 
 // The records with every list's directory offset and every entry's data offset set to the

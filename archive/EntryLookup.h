@@ -28,8 +28,10 @@ private:
 // The same for one look-up.
 int rowNamed(const Entries& entries, std::string_view fileName);
 
-// A row's whole data when all of it lies in the archive and it is at most `most` bytes long;
-// nothing otherwise (a pass-through entry, data past the end of the file, a failed read).
-std::optional<std::string> entryBytes(const LoadedArchive& archive, int row, std::uint64_t most);
+// A row's whole data when all of it lies in the archive and it is at most `most` bytes long.
+// Otherwise nothing, and `error`, when given, says why: no such row, a pass-through entry, data
+// past the end of the file, more than `most` bytes, a failed read.
+std::optional<std::string> entryBytes(const LoadedArchive& archive, int row, std::uint64_t most,
+                                      std::string* error = nullptr);
 
 } // namespace tallowmere

@@ -98,7 +98,7 @@ std::vector<Entry> nameEntries(const ArchiveRecords& records, const ByteSource& 
 {
     std::vector<Entry> entries;
     entries.reserve(records.entryCount());
-    BlockCache data(source);
+    BlockCache data(source, kTagBlockSize);
     NamingCounters counters;
     for (const ResourceListRecord& list : records.lists) {
         const std::string listName = resourceListName(list.nameHash, catalogues);

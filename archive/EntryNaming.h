@@ -22,6 +22,11 @@ struct NamingCounters
 // hash texts that end in the digit 6.
 std::string resourceListName(std::uint32_t nameHash, const Catalogues& catalogues);
 
+// The block size of the cache `nameEntry` reads tags through. Only the first four bytes of each
+// unnamed entry are read: small blocks, so that entries far apart do not each cost a large read,
+// while many small entries still share one.
+inline constexpr std::size_t kTagBlockSize = 4096;
+
 // Names an entry whose nameHash, size, passThrough and dataOffset are set: fills mapFile, name,
 // type and directory from the name catalogue, a content tag at the start of its data, or the
 // type catalogue, in that order of preference.

@@ -1,4 +1,5 @@
-// Extraction speed beside tar and cp, and the extraction's peak memory as entries grow.
+// Extraction speed beside tar and cp, the extraction's peak memory as entries grow, and the CPU
+// time of listing the same archive beside bsdtar listing a tar of the same files.
 //
 // Every measured run is a process of its own, so its peak resident size (from wait4) is its
 // own. The archives are streamed to disk in the layout tests/support/ArchiveWriter builds (the
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -110,23 +112,35 @@ bool streamMatchesTheTestWriter(const std::string& folder)
     return same;
 }
 
-// Names for the entries, in twenty folders of three sub-folders each.
+// Names for the entries, in twenty folders of three sub-folders each: catalogue lines.
+std::string benchCatalogueLines(std::size_t count)
+{
+    std::string lines;
+    for (std::size_t i = 0; i < count; ++i)
+        lines += hashKey(kFirstHash + static_cast<std::uint32_t>(i)) + ",file" + std::to_string(i) +
+                 ".dat,MISCDATA,dir" + std::to_string(i % 20) + "\\sub" + std::to_string(i % 3) + "\n";
+    return lines;
+}
+
 Catalogues benchCatalogues(std::size_t count)
 {
     Catalogues catalogues;
-    for (std::size_t i = 0; i < count; ++i)
-        catalogues.names.addLine(hashKey(kFirstHash + static_cast<std::uint32_t>(i)) + ",file" +
-                                 std::to_string(i) + ".dat,MISCDATA,dir" + std::to_string(i % 20) + "\\sub" +
-                                 std::to_string(i % 3));
+    const std::string lines = benchCatalogueLines(count);
+    for (std::size_t start = 0; start < lines.size();) {
+        const std::size_t end = lines.find('\n', start);
+        catalogues.names.addLine(lines.substr(start, end - start));
+        start = end + 1;
+    }
     return catalogues;
 }
 
 struct Measured
 {
     bool ok = false;
-    double seconds = 0;  // wall time of the whole process
-    double peakMb = 0;   // its peak resident size
-    double loadedMb = 0; // extraction only: resident size after the archive was loaded
+    double seconds = 0;    // wall time of the whole process
+    double cpuSeconds = 0; // its user and system time
+    double peakMb = 0;     // its peak resident size
+    double loadedMb = 0;   // extraction only: resident size after the archive was loaded
     double extractSeconds = 0;
 };
 
@@ -143,12 +157,15 @@ Measured waitFor(pid_t child, Clock::time_point start)
     if (::wait4(child, &status, 0, &usage) != child)
         return result;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     result.peakMb = megabytes(usage.ru_maxrss);
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result;
 }
 
-Measured runProgram(std::vector<std::string> arguments)
+// Runs a program; with `quiet`, its standard output goes to /dev/null.
+Measured runProgram(std::vector<std::string> arguments, bool quiet = false)
 {
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -157,10 +174,28 @@ Measured runProgram(std::vector<std::string> arguments)
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
+        if (quiet) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+        }
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     return waitFor(child, start);
+}
+
+// The least CPU time of `runs` runs.
+Measured leastCpu(int runs, const std::vector<std::string>& arguments)
+{
+    Measured best;
+    for (int i = 0; i < runs; ++i) {
+        const Measured m = runProgram(arguments, true);
+        if (!m.ok)
+            return m;
+        if (!best.ok || m.cpuSeconds < best.cpuSeconds)
+            best = m;
+    }
+    return best;
 }
 
 // Loads the archive and extracts every entry, with sub-folders, in a process of its own.
@@ -314,6 +349,81 @@ int run()
 }
 
 const RegisterBenchmark registered{"extract", run};
+
+// tallowmere-cli beside this program, in the build's bin folder.
+std::string cliProgram()
+{
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return (self.parent_path().parent_path() / "bin" / "tallowmere-cli").string();
+}
+
+int runList()
+{
+    testing::TempDir work;
+    const std::string cli = cliProgram();
+    if (!fs::exists(cli)) {
+        std::printf("%s is missing: build the tallowmere-cli target\n", cli.c_str());
+        return 1;
+    }
+    // The extraction benchmark's archive.
+    constexpr std::size_t kEntries = 5001;
+    std::vector<std::uint32_t> sizes(kEntries);
+    for (std::size_t i = 0; i < kEntries; ++i)
+        sizes[i] = 2000 + static_cast<std::uint32_t>((i * 7919) % 80001);
+    const std::string archive = work.file("bench.wdg");
+    if (!streamArchive(archive, sizes))
+        return 1;
+    const Catalogues catalogues = benchCatalogues(kEntries);
+    fs::create_directory(work.file("named"));
+    fs::create_directory(work.file("unnamed"));
+    work.write("named/Files.txt", benchCatalogueLines(kEntries));
+    work.write("named/Types.txt", "");
+    work.write("unnamed/Files.txt", "");
+    work.write("unnamed/Types.txt", "");
+
+    // A tar of the same files, as the extraction writes them.
+    const std::string extracted = work.file("extracted");
+    fs::create_directory(extracted);
+    if (!extractInChild(archive, extracted, catalogues).ok)
+        return 1;
+    const std::string tarball = work.file("same-files.tar");
+    if (!runProgram({"tar", "-cf", tarball, "-C", extracted, "."}).ok)
+        return 1;
+    fs::remove_all(extracted);
+
+    const Measured bsdtar = leastCpu(5, {"bsdtar", "-tf", tarball});
+    if (!bsdtar.ok) {
+        std::printf("bsdtar -tf failed: is libarchive-tools installed?\n");
+        return 1;
+    }
+    std::printf("list of %zu entries, CPU time (user + system), least of 5 runs:\n", kEntries);
+    std::printf("  %-46s %8.2f ms\n", "bsdtar -tf (a tar of the same files)", bsdtar.cpuSeconds * 1000);
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> arguments;
+    } runs[] = {
+        {"list, named, names from contents", {cli, "list", "--catalogues", work.file("named"), archive}},
+        {"list, named, --no-content-names",
+         {cli, "list", "--no-content-names", "--catalogues", work.file("named"), archive}},
+        {"list, unnamed, names from contents", {cli, "list", "--catalogues", work.file("unnamed"), archive}},
+        {"list, unnamed, --no-content-names",
+         {cli, "list", "--no-content-names", "--catalogues", work.file("unnamed"), archive}},
+    };
+    for (const auto& r : runs) {
+        const Measured m = leastCpu(5, r.arguments);
+        if (!m.ok) {
+            std::printf("  %s failed\n", r.what);
+            return 1;
+        }
+        std::printf("  %-46s %8.2f ms   ratio to bsdtar %.2f\n", r.what, m.cpuSeconds * 1000,
+                    m.cpuSeconds / bsdtar.cpuSeconds);
+    }
+    return 0;
+}
+
+const RegisterBenchmark registeredList{"list", runList};
 
 } // namespace
 } // namespace tallowmere::bench

@@ -53,6 +53,13 @@ std::optional<Catalogues> commandCatalogues(const Invocation& call);
 // applied unless --no-content-names is given.
 std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex* contents = nullptr);
 
+// `&contents` for openArchive, or null when --no-content-names turns the names from contents off:
+// then the archive's texts are not read at all.
+inline ContentIndex* contentsIfNamed(const Invocation& call, ContentIndex& contents)
+{
+    return call.has("--no-content-names") ? nullptr : &contents;
+}
+
 // The bytes of the archive named on the command line: a regular file is read in place; "-"
 // (standard input), a pipe or a device is first copied whole into a private temporary file, as
 // its bytes cannot be read at positions. Reports a failure on `err` and returns null.

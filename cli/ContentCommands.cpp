@@ -49,6 +49,9 @@ void readContents(const Invocation& call, const TypeCatalogue& types, LoadedArch
     else if (scan.unread > 0)
         call.err << "Reading the archive's texts stopped at " << scan.bytesRead << " bytes: " << scan.unread
                  << " text entries were not read to their end.\n";
+    if (scan.mentionsLeftOut > 0)
+        call.err << "The archive's texts name more files than can be kept: " << scan.mentionsLeftOut
+                 << " names were left out.\n";
     if (!call.has("--no-content-names"))
         contents.applyNames(archive.entries);
 }

@@ -163,7 +163,7 @@ int extractCommand(const Invocation& call)
 
     // Files the archive's texts name are written under those names.
     ContentIndex contents;
-    const auto archive = openArchive(call, &contents);
+    const auto archive = openArchive(call, contentsIfNamed(call, contents));
     if (!archive)
         return kFailure;
     const std::vector<FileListItem> listed = fileListItems(archive->entries, call.filters());

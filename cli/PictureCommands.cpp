@@ -1,5 +1,6 @@
 // The commands that draw and convert the game's assets: render and convert. They need Qt Gui;
 // a build without it answers them with an error.
+#include "archive/EntryLookup.h"
 #include "cli/CliSupport.h"
 
 #ifdef TALLOWMERE_CLI_PICTURES
@@ -178,9 +179,10 @@ int convertCommand(const Invocation& call)
     if (row < 0)
         return kFailure;
     std::string error;
-    const std::string data = readEntryData(*archive, row, error);
-    if (!error.empty())
+    const std::optional<std::string> bytes = entryBytes(*archive, row, kPictureDataLimit, &error);
+    if (!bytes)
         return archiveFailure(call, printable(error));
+    const std::string& data = *bytes;
     if (extension == "obj")
         return convertModel(call, *archive, row, data);
 

@@ -1,6 +1,7 @@
 // The read-only commands: list, header, entry and cat.
 
 #include "archive/ArchiveError.h"
+#include "archive/ContentKind.h"
 #include "cli/CliSupport.h"
 #include "gamehash/HashText.h"
 
@@ -131,7 +132,7 @@ void writeLongListing(const Invocation& call, const std::vector<FileListItem>& i
 int listCommand(const Invocation& call)
 {
     ContentIndex contents;
-    const auto archive = openArchive(call, &contents);
+    const auto archive = openArchive(call, contentsIfNamed(call, contents));
     if (!archive)
         return kFailure;
     bool unmatched = false;
@@ -157,7 +158,7 @@ int listCommand(const Invocation& call)
 int headerCommand(const Invocation& call)
 {
     ContentIndex contents;
-    const auto archive = openArchive(call, &contents);
+    const auto archive = openArchive(call, contentsIfNamed(call, contents));
     if (!archive)
         return kFailure;
     const ArchiveHeader& header = archive->header;
@@ -196,7 +197,7 @@ int headerCommand(const Invocation& call)
 int entryCommand(const Invocation& call)
 {
     ContentIndex contents;
-    const auto archive = openArchive(call, &contents);
+    const auto archive = openArchive(call, contentsIfNamed(call, contents));
     if (!archive)
         return kFailure;
     const int row = parseRow(call, call.positionals[1], archive->entries);
@@ -239,9 +240,7 @@ int writeRow(const Invocation& call, const LoadedArchive& archive, int row, std:
                  << " is a pass-through entry: it has no data in the archive.\n";
         return kFailure;
     }
-    const std::uint64_t start = static_cast<std::uint64_t>(entry.dataOffset);
-    const std::uint64_t fileSize = archive.source->size();
-    if (start > fileSize || entry.size > fileSize - start) {
+    if (entryData(entry, archive.source->size()) != EntryData::InArchive) {
         call.err << "tallowmere-cli: Row " << row << ": the archive ends before the entry's data does ("
                  << errors::kReadPastEnd << ").\n";
         return kFailure;
@@ -250,7 +249,8 @@ int writeRow(const Invocation& call, const LoadedArchive& archive, int row, std:
         for (std::uint64_t done = 0; done < entry.size;) {
             const std::size_t want =
                 static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), entry.size - done));
-            const std::size_t got = archive.source->readAt(start + done, piece.data(), want);
+            const std::size_t got = archive.source->readAt(
+                static_cast<std::uint64_t>(entry.dataOffset) + done, piece.data(), want);
             if (got != want)
                 throw ArchiveError(errors::kReadPastEnd);
             // Once the output is lost there is no point in reading on; the failure is reported

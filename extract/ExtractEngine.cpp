@@ -1,5 +1,7 @@
 #include "extract/ExtractEngine.h"
 
+#include "archive/ContentKind.h"
+
 #include "archive/ArchiveError.h"
 #include "archive/FileListFilter.h"
 #include "archive/Latin1Text.h"
@@ -74,11 +76,7 @@ private:
 
     bool dataInArchive(const Entry& entry) const
     {
-        if (entry.dataOffset < 0)
-            return false;
-        const auto start = static_cast<std::uint64_t>(entry.dataOffset);
-        const std::uint64_t archiveSize = m_archive.source->size();
-        return start <= archiveSize && entry.size <= archiveSize - start;
+        return entryData(entry, m_archive.source->size()) == EntryData::InArchive;
     }
 
     // Copies the entry's data into `out` and puts it in place; on failure fills in the problem's

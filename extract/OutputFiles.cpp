@@ -136,24 +136,11 @@ public:
             *error = ENAMETOOLONG;
             return nullptr;
         }
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string temporary = newTemporaryName();
-            // No ending signal may fall between creating the temporary and naming it to the
-            // handler that deletes it.
-            const EndingSignalsBlocked blocked;
-            const int fd = ::openat(m_fd.get(), temporary.c_str(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                publishTemporary(m_fd.get(), temporary.c_str());
-                return std::make_unique<DiskOutputFile>(m_fd.get(), m_path, fd, std::move(temporary), name);
-            }
-            if (errno != EEXIST) {
-                *error = errno;
-                return nullptr;
-            }
-        }
-        *error = EEXIST;
-        return nullptr;
+        std::string temporary;
+        const int fd = createTemporary(m_fd.get(), temporary, *error);
+        if (fd < 0)
+            return nullptr;
+        return std::make_unique<DiskOutputFile>(m_fd.get(), m_path, fd, std::move(temporary), name);
     }
 
 private:

@@ -78,26 +78,15 @@ int SaveFile::open()
     m_folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0)
         return errno;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = newTemporaryName();
-        // No ending signal may fall between creating the temporary and naming it to the handler.
-        const EndingSignalsBlocked blocked;
-        m_fd =
-            ::openat(m_folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (m_fd >= 0) {
-            publishTemporary(m_folder, temporary.c_str());
-            m_temporaryName = std::move(temporary);
-            m_temporaryPath = (folder == "/" ? std::string() : folder) + "/" + m_temporaryName;
-            return 0;
-        }
-        if (errno != EEXIST) {
-            const int error = errno;
-            ::close(m_folder);
-            m_folder = -1;
-            return error;
-        }
+    int error = 0;
+    m_fd = createTemporary(m_folder, m_temporaryName, error);
+    if (m_fd < 0) {
+        ::close(m_folder);
+        m_folder = -1;
+        return error;
     }
-    return EEXIST;
+    m_temporaryPath = (folder == "/" ? std::string() : folder) + "/" + m_temporaryName;
+    return 0;
 }
 
 int SaveFile::write(const char* data, std::size_t length)

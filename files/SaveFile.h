@@ -44,9 +44,6 @@ public:
     // The temporary being written, for reading it back before commit(); empty when the target is
     // written into directly.
     const std::string& temporaryPath() const { return m_temporaryPath; }
-    bool writesInto() const { return m_writesInto; }
-    // The file that commit() replaces: the target, or the file a link at the target names.
-    const std::string& targetPath() const { return m_target; }
 
     static std::string describe(int error);
 

@@ -1,8 +1,9 @@
 #include "files/TemporaryCleanup.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -10,8 +11,8 @@
 namespace tallowmere {
 namespace {
 
-// The temporary being written: its folder's descriptor (-1 for none) and its name. Both are
-// written while the signals that read them are blocked.
+// The temporary being written: its folder's descriptor (-1 for none) and its name. The name is
+// only written while the folder is -1.
 volatile std::sig_atomic_t g_temporaryFolder = -1;
 char g_temporaryName[256];
 
@@ -62,8 +63,12 @@ std::string newTemporaryName()
 
 void publishTemporary(int folder, const char* name)
 {
+    // The handler reads the name only while the folder is set: the folder goes last, and the
+    // fences keep the compiler from moving the name's bytes past it.
     g_temporaryFolder = -1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     std::strncpy(g_temporaryName, name, sizeof(g_temporaryName) - 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     g_temporaryFolder = folder;
 }
 
@@ -73,20 +78,24 @@ void withdrawTemporary(int folder)
         g_temporaryFolder = -1;
 }
 
-EndingSignalsBlocked::EndingSignalsBlocked()
+int createTemporary(int folder, std::string& name, int& error)
 {
-    sigset_t block;
-    sigemptyset(&block);
-    for (const int signal : endingSignals())
-        // Faults are left to arrive: blocking them while one happens would end the program anyway.
-        if (signal != SIGSEGV && signal != SIGBUS && signal != SIGILL && signal != SIGFPE)
-            sigaddset(&block, signal);
-    pthread_sigmask(SIG_BLOCK, &block, &m_previous);
-}
-
-EndingSignalsBlocked::~EndingSignalsBlocked()
-{
-    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = newTemporaryName();
+        publishTemporary(folder, temporary.c_str());
+        const int fd =
+            ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            name = std::move(temporary);
+            return fd;
+        }
+        error = errno;
+        withdrawTemporary(folder);
+        if (error != EEXIST)
+            return -1;
+    }
+    error = EEXIST;
+    return -1;
 }
 
 TemporaryCleanupOnSignals::TemporaryCleanupOnSignals()

@@ -15,24 +15,21 @@ inline constexpr char kTemporaryPrefix[] = ".tallowmere-";
 std::string newTemporaryName();
 
 // The one temporary file being written at a time, for a signal handler to delete: a folder's
-// descriptor and a name in it. Publish it while the ending signals are blocked (see
-// `EndingSignalsBlocked`), so that no signal falls between creating the file and naming it here.
+// descriptor and a name in it.
 void publishTemporary(int folder, const char* name);
 // Forgets the temporary of `folder` once it was renamed or deleted.
 void withdrawTemporary(int folder);
 
-// While one lives, the ending signals of this thread are held back; they arrive when it dies.
-class EndingSignalsBlocked
-{
-public:
-    EndingSignalsBlocked();
-    ~EndingSignalsBlocked();
-    EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
-    EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
-
-private:
-    sigset_t m_previous;
-};
+// Creates a fresh temporary in `folder` (a new name, created exclusively, never through a link,
+// mode 0666 before the umask) and publishes it. Returns its descriptor and sets `name`, or returns
+// -1 and sets `error`.
+//
+// The name is published before the file is made, so that no ending signal can fall between the
+// two and leave the file behind, and no signal mask is changed for it: a file costs no more than
+// its own calls. A signal in that moment deletes a name nothing was made under yet (the handler's
+// unlink fails harmlessly) or, when the random name was taken by another run's temporary, that
+// temporary: never a file of the user's, as every temporary carries kTemporaryPrefix.
+int createTemporary(int folder, std::string& name, int& error);
 
 // While one lives, every signal whose default action ends the program (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGALRM, the real-time signals, ...) first deletes the

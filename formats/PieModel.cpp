@@ -86,6 +86,8 @@ private:
     // The next data line of a block of `total` announced by the keyword on line `keywordLine`.
     void dataLine(const char* keyword, std::size_t index, std::size_t total, int keywordLine);
     float number(std::size_t word);
+    // A texture coordinate or frame size, in pages, after `scale`; within kMaxPageCoordinate.
+    float pageNumber(std::size_t word, float scale);
     PiePoint point();
     PiePolygon polygon(std::size_t pointCount);
     void skipNumberLines();
@@ -165,6 +167,16 @@ float PieReader::number(std::size_t word)
     return *value;
 }
 
+float PieReader::pageNumber(std::size_t word, float scale)
+{
+    const float value = number(word) * scale;
+    // The page repeats, but no model goes round it more than a few times: larger values would
+    // only lose the precision that picks a texel.
+    if (!(std::fabs(value) <= kMaxPageCoordinate))
+        fail("texture coordinate \"" + std::string(m_words[word].text) + "\" is out of range");
+    return value;
+}
+
 PiePoint PieReader::point()
 {
     if (m_words.size() != 3)
@@ -209,13 +221,15 @@ PiePolygon PieReader::polygon(std::size_t pointCount)
             fail("bad animation frame count \"" + std::string(m_words[w].text) + "\"");
         made.frames = static_cast<int>(*frames);
         number(w + 1); // the playback rate: a viewer shows one frame at a time
-        made.frameWidth = number(w + 2) * scale;
-        made.frameHeight = number(w + 3) * scale;
+        made.frameWidth = pageNumber(w + 2, scale);
+        made.frameHeight = pageNumber(w + 3, scale);
+        if (made.frameWidth < 0 || made.frameHeight < 0)
+            fail("a negative animation frame size");
         w += 4;
     }
     if (textured) {
         for (std::size_t i = 0; i < n; ++i, w += 2)
-            made.texCoords.push_back({number(w) * scale, number(w + 1) * scale});
+            made.texCoords.push_back({pageNumber(w, scale), pageNumber(w + 1, scale)});
     }
     return made;
 }

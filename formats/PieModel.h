@@ -30,6 +30,9 @@ namespace tallowmere {
 // SPECULARMAP, TCMASK, EVENT, INTERPOLATE, MATERIALS, ANIMOBJECT, SHADOWPOINTS and SHADOWPOLYGONS
 // lines, and the number lines after them, are skipped.
 
+// Texture coordinates and frame sizes are refused beyond this many page widths.
+inline constexpr float kMaxPageCoordinate = 4096.0f;
+
 struct PiePoint
 {
     float x = 0;

@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace tallowmere {
 namespace {
 
@@ -85,7 +87,41 @@ bool splitFields(const QString& line, QStringList& fields)
     return true;
 }
 
+// The rows that fit beside `columns` columns.
+std::size_t rowsThatFit(qsizetype columns)
+{
+    return kMostStatsCells / static_cast<std::size_t>(std::max<qsizetype>(columns, 1));
+}
+
+QString leftOutNote(std::size_t rowsShown, std::size_t rows, qsizetype columnsShown, qsizetype columns)
+{
+    if (rowsShown == rows && columnsShown == columns)
+        return {};
+    return QStringLiteral("Showing %1 of %2 rows and %3 of %4 columns: a table holds at most %5 columns, "
+                          "%6 cells and %7 cells that hold something.")
+        .arg(rowsShown)
+        .arg(rows)
+        .arg(columnsShown)
+        .arg(columns)
+        .arg(kMostStatsColumns)
+        .arg(kMostStatsCells)
+        .arg(kMostStatsFilledCells);
+}
+
 } // namespace
+
+QStringList StatsTable::row(std::size_t index) const
+{
+    QStringList cells;
+    cells.reserve(columns.size());
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        cells.append(QString());
+    if (index < rows.size())
+        for (const StatsCell& cell : rows[index])
+            if (cell.column >= 0 && cell.column < columns.size())
+                cells[cell.column] = cell.text;
+    return cells;
+}
 
 StatsTableResult readJsonStats(const QByteArray& bytes)
 {
@@ -104,30 +140,44 @@ StatsTableResult readJsonStats(const QByteArray& bytes)
     StatsTableResult result;
     StatsTable& table = result.table;
     table.columns.append(QStringLiteral("Key"));
-    QHash<QString, qsizetype> columnOf;
+    QHash<QString, int> columnOf;
+    qsizetype allColumns = 1;
     // QJsonObject keeps its keys sorted; the rows follow that order.
     for (auto item = items.begin(); item != items.end(); ++item) {
         if (!item.value().isObject())
             return failure(0, QStringLiteral("the value of \"%1\" is not an object").arg(item.key()));
         const QJsonObject fields = item.value().toObject();
         for (auto field = fields.begin(); field != fields.end(); ++field) {
-            if (!columnOf.contains(field.key())) {
-                columnOf.insert(field.key(), table.columns.size());
+            if (columnOf.contains(field.key()))
+                continue;
+            // Columns past the limit are counted by the -1, never stored as names.
+            const bool kept = table.columns.size() < kMostStatsColumns;
+            columnOf.insert(field.key(), kept ? static_cast<int>(table.columns.size()) : -1);
+            if (kept)
                 table.columns.append(field.key());
-            }
+            ++allColumns;
         }
     }
-    for (auto item = items.begin(); item != items.end(); ++item) {
-        QStringList row;
-        row.reserve(table.columns.size());
-        row.append(item.key());
-        for (qsizetype i = 1; i < table.columns.size(); ++i)
-            row.append(QString());
+    const std::size_t fit = rowsThatFit(table.columns.size());
+    std::size_t filled = 0;
+    for (auto item = items.begin(); item != items.end() && table.rows.size() < fit; ++item) {
         const QJsonObject fields = item.value().toObject();
-        for (auto field = fields.begin(); field != fields.end(); ++field)
-            row[columnOf.value(field.key())] = cellText(field.value());
-        table.rows.push_back(row);
+        filled += 1 + static_cast<std::size_t>(fields.size());
+        if (filled > kMostStatsFilledCells)
+            break;
+        std::vector<StatsCell> row;
+        row.push_back({0, item.key()});
+        for (auto field = fields.begin(); field != fields.end(); ++field) {
+            const int column = columnOf.value(field.key());
+            if (column > 0)
+                row.push_back({column, cellText(field.value())});
+        }
+        std::sort(row.begin(), row.end(),
+                  [](const StatsCell& a, const StatsCell& b) { return a.column < b.column; });
+        table.rows.push_back(std::move(row));
     }
+    table.note = leftOutNote(table.rows.size(), static_cast<std::size_t>(items.size()), table.columns.size(),
+                             allColumns);
     result.ok = true;
     return result;
 }
@@ -143,6 +193,10 @@ StatsTableResult readCsvStats(const QByteArray& bytes)
     StatsTable& table = result.table;
     QStringList fields;
     int firstLine = 0;
+    qsizetype fieldsPerLine = 0;
+    std::size_t rowsInFile = 0;
+    std::size_t filled = 0;
+    bool full = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
@@ -153,23 +207,38 @@ StatsTableResult readCsvStats(const QByteArray& bytes)
         if (!splitFields(line, fields))
             return failure(lineNumber,
                            QStringLiteral("line %1: a quoted field is not closed").arg(lineNumber));
-        if (table.rows.empty()) {
+        if (rowsInFile == 0) {
             if (fields.size() < 2)
                 return failure(lineNumber, QStringLiteral("line %1 holds no comma").arg(lineNumber));
             firstLine = lineNumber;
-            for (qsizetype column = 1; column <= fields.size(); ++column)
+            fieldsPerLine = fields.size();
+            for (qsizetype column = 1; column <= std::min<qsizetype>(fields.size(), kMostStatsColumns);
+                 ++column)
                 table.columns.append(QString::number(column));
-        } else if (fields.size() != table.columns.size()) {
+        } else if (fields.size() != fieldsPerLine) {
             return failure(lineNumber, QStringLiteral("line %1 holds %2 fields, line %3 holds %4")
                                            .arg(lineNumber)
                                            .arg(fields.size())
                                            .arg(firstLine)
-                                           .arg(table.columns.size()));
+                                           .arg(fieldsPerLine));
         }
-        table.rows.push_back(fields);
+        ++rowsInFile;
+        // Past what the table holds, the lines are still read: each must hold as many fields as
+        // the first.
+        if (full || table.rows.size() >= rowsThatFit(table.columns.size()))
+            continue;
+        std::vector<StatsCell> row;
+        for (qsizetype column = 0; column < fields.size() && column < kMostStatsColumns; ++column)
+            if (!fields.at(column).isEmpty())
+                row.push_back({static_cast<int>(column), fields.at(column)});
+        filled += row.size();
+        full = filled > kMostStatsFilledCells;
+        if (!full)
+            table.rows.push_back(std::move(row));
     }
-    if (table.rows.empty())
+    if (rowsInFile == 0)
         return failure(0, QStringLiteral("no lines"));
+    table.note = leftOutNote(table.rows.size(), rowsInFile, table.columns.size(), fieldsPerLine);
     result.ok = true;
     return result;
 }

@@ -8,12 +8,32 @@
 
 namespace tallowmere {
 
-// A stats file as a table of texts: a header of column names and rows of cells, every row as long
-// as the header.
+// One cell that holds something.
+struct StatsCell
+{
+    int column = 0;
+    QString text;
+};
+
+// A table holds at most this many columns, and at most kMostStatsCells rows times columns: a file
+// of many items that each have fields of their own would otherwise ask for a grid of millions of
+// cells. What lies beyond is left out, and the table's note says so.
+inline constexpr int kMostStatsColumns = 1000;
+inline constexpr std::size_t kMostStatsCells = 2'000'000;
+// And at most this many cells that hold something, each an item the window builds when it shows
+// the table: the game's largest stats hold some tens of thousands.
+inline constexpr std::size_t kMostStatsFilledCells = 250'000;
+
+// A stats file as a table of texts: a header of column names and rows of cells. Only the cells
+// that hold something are stored, in column order; any other cell is empty.
 struct StatsTable
 {
     QStringList columns;
-    std::vector<QStringList> rows;
+    std::vector<std::vector<StatsCell>> rows;
+    QString note; // what of the file the table leaves out; empty when it holds all of it
+
+    // A row's cells, every one of them, as long as the header.
+    QStringList row(std::size_t index) const;
 };
 
 // What reading a stats file gave: the table, or an error that names the line (1-based; 0 when the

@@ -210,7 +210,6 @@ PackPlan planFromFolder(const std::string& folder, bool wdg4)
     }
     const std::string manifestPath = folder + "/" + kManifestFileName;
     if (::stat(manifestPath.c_str(), &info) == 0) {
-        pack.fromManifest = true;
         std::string text;
         std::string error;
         if (!readWhole(manifestPath, text, error)) {

@@ -12,7 +12,6 @@ struct PackPlan
     ArchivePlan plan;
     std::string error;              // empty when the plan is complete
     std::vector<std::string> notes; // things the user should know (a shortened internal name, ...)
-    bool fromManifest = false;
     bool ok() const { return error.empty(); }
 };
 

@@ -35,7 +35,8 @@ struct UnpackResult
 // Files are named as the window names entries. A name or directory that cannot be a path inside
 // the folder, and a second entry of the same path, are written as "$" + name hash (with "~2",
 // "~3"... when even that is taken) and listed in `renamed`. Each file goes through a temporary
-// renamed into place; a file already there is never replaced.
+// renamed into place once complete. Nothing of the user's is replaced because the folder must be
+// new or empty when the run starts; a file put there meanwhile by another program would be.
 UnpackResult unpackArchive(const std::string& archivePath, const std::string& folder,
                            const Catalogues& catalogues, const UnpackCallbacks& callbacks = {});
 

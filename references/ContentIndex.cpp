@@ -23,89 +23,122 @@ bool sameName(const std::string& a, const std::string& b)
     return true;
 }
 
-void sortUnique(std::vector<int>& rows)
-{
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-}
+const std::vector<int> kNoRows;
 
 } // namespace
 
 ContentIndex::ContentIndex(const Entries& entries, ContentScan scan) : m_scan(std::move(scan))
 {
     const auto count = static_cast<std::size_t>(entries.count());
-    m_names.resize(count);
-    m_uses.resize(count);
-    m_usedBy.resize(count);
-    std::unordered_map<std::uint32_t, std::vector<int>> rowsByHash;
-    for (int row = 0; row < entries.count(); ++row)
-        rowsByHash[entries[row].nameHash].push_back(row);
+    m_hashOf.resize(count);
+    m_mentioned.resize(count);
+    m_nameOf.assign(count, -1);
+    for (int row = 0; row < entries.count(); ++row) {
+        m_hashOf[static_cast<std::size_t>(row)] = entries[row].nameHash;
+        m_rowsByHash[entries[row].nameHash].push_back(row);
+    }
 
-    m_targets.reserve(m_scan.mentions.size());
+    // Which name each hash takes, for the hashes of entries still without a name.
+    std::unordered_map<std::uint32_t, int> nameOfHash;
     for (const FoundMention& found : m_scan.mentions) {
-        const auto match = rowsByHash.find(found.name.hash);
-        m_targets.push_back(match != rowsByHash.end() ? match->second : std::vector<int>{});
         if (found.row < 0 || static_cast<std::size_t>(found.row) >= count)
             continue;
-        for (const int target : m_targets.back()) {
-            m_uses[static_cast<std::size_t>(found.row)].push_back(target);
-            m_usedBy[static_cast<std::size_t>(target)].push_back(found.row);
+        const std::uint32_t hash = found.name.hash;
+        const std::vector<int>& targets = rowsOf(hash);
+        if (targets.empty())
+            continue;
+        m_mentioned[static_cast<std::size_t>(found.row)].push_back(hash);
+        std::vector<int>& by = m_mentionedBy[hash];
+        if (by.empty() || by.back() != found.row) // mentions come in row order
+            by.push_back(found.row);
 
-            const Entry& entry = entries[target];
-            if (entry.catalogued || entry.mapFile)
-                continue;
-            ContentName& name = m_names[static_cast<std::size_t>(target)];
-            if (name.state == ContentName::State::None) {
-                name.state = ContentName::State::Named;
-                name.name = found.name.fileName;
-                name.directory = found.name.directory;
-                name.mentionedBy = found.row;
-                name.candidates.push_back(found.name.fileName);
-            } else if (std::none_of(
-                           name.candidates.begin(), name.candidates.end(),
-                           [&](const std::string& seen) { return sameName(seen, found.name.fileName); })) {
-                name.state = ContentName::State::Ambiguous;
-                name.candidates.push_back(found.name.fileName);
-            } else if (name.directory.empty() && !found.name.directory.empty()) {
-                name.directory = found.name.directory;
-                name.mentionedBy = found.row;
-            }
+        const bool nameable = std::any_of(targets.begin(), targets.end(), [&entries](int target) {
+            return !entries[target].catalogued && !entries[target].mapFile;
+        });
+        if (!nameable)
+            continue;
+        const auto [slot, fresh] = nameOfHash.emplace(hash, static_cast<int>(m_hashNames.size()));
+        if (fresh)
+            m_hashNames.emplace_back();
+        ContentName& name = m_hashNames[static_cast<std::size_t>(slot->second)];
+        if (name.state == ContentName::State::None) {
+            name.state = ContentName::State::Named;
+            name.name = found.name.fileName;
+            name.directory = found.name.directory;
+            name.mentionedBy = found.row;
+            name.candidates.push_back(found.name.fileName);
+        } else if (std::none_of(name.candidates.begin(), name.candidates.end(), [&](const std::string& seen) {
+                       return sameName(seen, found.name.fileName);
+                   })) {
+            name.state = ContentName::State::Ambiguous;
+            name.candidates.push_back(found.name.fileName);
+        } else if (name.directory.empty() && !found.name.directory.empty()) {
+            name.directory = found.name.directory;
+            name.mentionedBy = found.row;
         }
     }
     for (std::size_t row = 0; row < count; ++row) {
-        sortUnique(m_uses[row]);
-        sortUnique(m_usedBy[row]);
-        m_namedCount += m_names[row].state == ContentName::State::Named ? 1 : 0;
+        std::vector<std::uint32_t>& hashes = m_mentioned[row];
+        std::sort(hashes.begin(), hashes.end());
+        hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+        const Entry& entry = entries[static_cast<int>(row)];
+        if (entry.catalogued || entry.mapFile)
+            continue;
+        const auto named = nameOfHash.find(entry.nameHash);
+        if (named == nameOfHash.end())
+            continue;
+        m_nameOf[row] = named->second;
+        m_namedCount +=
+            m_hashNames[static_cast<std::size_t>(named->second)].state == ContentName::State::Named;
     }
+}
+
+const std::vector<int>& ContentIndex::rowsOf(std::uint32_t hash) const
+{
+    const auto found = m_rowsByHash.find(hash);
+    return found != m_rowsByHash.end() ? found->second : kNoRows;
+}
+
+const std::vector<int>& ContentIndex::targets(std::size_t mention) const
+{
+    return mention < m_scan.mentions.size() ? rowsOf(m_scan.mentions[mention].name.hash) : kNoRows;
 }
 
 const ContentName& ContentIndex::name(int row) const
 {
     static const ContentName kNone;
-    return row >= 0 && static_cast<std::size_t>(row) < m_names.size() ? m_names[static_cast<std::size_t>(row)]
-                                                                      : kNone;
+    if (row < 0 || static_cast<std::size_t>(row) >= m_nameOf.size() ||
+        m_nameOf[static_cast<std::size_t>(row)] < 0)
+        return kNone;
+    return m_hashNames[static_cast<std::size_t>(m_nameOf[static_cast<std::size_t>(row)])];
 }
 
-const std::vector<int>& ContentIndex::uses(int row) const
+std::vector<int> ContentIndex::uses(int row) const
 {
-    static const std::vector<int> kNone;
-    return row >= 0 && static_cast<std::size_t>(row) < m_uses.size() ? m_uses[static_cast<std::size_t>(row)]
-                                                                     : kNone;
+    std::vector<int> rows;
+    if (row < 0 || static_cast<std::size_t>(row) >= m_mentioned.size())
+        return rows;
+    for (const std::uint32_t hash : m_mentioned[static_cast<std::size_t>(row)]) {
+        const std::vector<int>& targets = rowsOf(hash);
+        rows.insert(rows.end(), targets.begin(), targets.end());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows; // the hashes differ, so their rows do
 }
 
-const std::vector<int>& ContentIndex::usedBy(int row) const
+std::vector<int> ContentIndex::usedBy(int row) const
 {
-    static const std::vector<int> kNone;
-    return row >= 0 && static_cast<std::size_t>(row) < m_usedBy.size()
-               ? m_usedBy[static_cast<std::size_t>(row)]
-               : kNone;
+    if (row < 0 || static_cast<std::size_t>(row) >= m_hashOf.size())
+        return {};
+    const auto found = m_mentionedBy.find(m_hashOf[static_cast<std::size_t>(row)]);
+    return found != m_mentionedBy.end() ? found->second : std::vector<int>{};
 }
 
 int ContentIndex::applyNames(Entries& entries) const
 {
     int named = 0;
-    for (int row = 0; row < entries.count() && static_cast<std::size_t>(row) < m_names.size(); ++row) {
-        const ContentName& name = m_names[static_cast<std::size_t>(row)];
+    for (int row = 0; row < entries.count() && static_cast<std::size_t>(row) < m_nameOf.size(); ++row) {
+        const ContentName& name = this->name(row);
         if (name.state != ContentName::State::Named)
             continue;
         // A mention without a directory keeps the one the entry has.
@@ -137,10 +170,12 @@ std::string ContentIndex::infoLines(const Entries& entries, int row) const
             names += (names.empty() ? "" : ", ") + candidate;
         lines += "not named by the archive: its texts give this hash different names (" + names + ")\r";
     }
-    if (!uses(row).empty())
-        lines += "Uses: " + list(uses(row)) + "\r";
-    if (!usedBy(row).empty())
-        lines += "Used by: " + list(usedBy(row)) + "\r";
+    const std::vector<int> used = uses(row);
+    if (!used.empty())
+        lines += "Uses: " + list(used) + "\r";
+    const std::vector<int> users = usedBy(row);
+    if (!users.empty())
+        lines += "Used by: " + list(users) + "\r";
     return lines;
 }
 

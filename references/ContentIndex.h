@@ -4,6 +4,7 @@
 #include "references/ContentScan.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tallowmere {
@@ -30,20 +31,23 @@ struct ContentName
 // An entry that neither the name catalogue nor a content tag named takes the mentioned name when
 // all mentions of its hash spell the same name (letters in either case are the same name: the
 // hash does not tell them apart). Its directory comes from the first mention that has one.
+//
+// The index holds each entry's mentioned hashes and each hash's entries, never the links
+// themselves: many texts naming a hash that many entries share cost their sum, not their product.
 class ContentIndex
 {
 public:
     ContentIndex() = default;
     ContentIndex(const Entries& entries, ContentScan scan);
 
-    bool empty() const { return m_names.empty(); }
+    bool empty() const { return m_hashOf.empty(); }
     const ContentScan& scan() const { return m_scan; }
     const ContentName& name(int row) const;
     // Rows this entry's text mentions, and rows whose texts mention this entry; ascending.
-    const std::vector<int>& uses(int row) const;
-    const std::vector<int>& usedBy(int row) const;
+    std::vector<int> uses(int row) const;
+    std::vector<int> usedBy(int row) const;
     // For each mention of scan().mentions, the rows it names; empty for a missing file.
-    const std::vector<int>& targets(std::size_t mention) const { return m_targets[mention]; }
+    const std::vector<int>& targets(std::size_t mention) const;
     int namedCount() const { return m_namedCount; }
 
     // Gives every Named entry its name and directory and marks it. Returns how many were named.
@@ -55,11 +59,16 @@ public:
     std::string infoLines(const Entries& entries, int row) const;
 
 private:
+    const std::vector<int>& rowsOf(std::uint32_t hash) const;
+
     ContentScan m_scan;
-    std::vector<ContentName> m_names;
-    std::vector<std::vector<int>> m_uses;
-    std::vector<std::vector<int>> m_usedBy;
-    std::vector<std::vector<int>> m_targets;
+    std::vector<std::uint32_t> m_hashOf;                              // each row's name hash
+    std::unordered_map<std::uint32_t, std::vector<int>> m_rowsByHash; // ascending rows
+    std::vector<std::vector<std::uint32_t>> m_mentioned; // each row's mentioned hashes, ascending
+    std::unordered_map<std::uint32_t, std::vector<int>>
+        m_mentionedBy;                    // ascending rows whose texts name a hash
+    std::vector<ContentName> m_hashNames; // what the texts name each hash
+    std::vector<int> m_nameOf;            // each row's m_hashNames index, or -1
     int m_namedCount = 0;
 };
 

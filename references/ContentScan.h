@@ -30,17 +30,22 @@ struct FoundMention
 
 struct ContentScan
 {
-    std::vector<FoundMention> mentions; // in row order, then in text order
-    std::uint64_t bytesRead = 0;        // never more than the budget
-    int textEntries = 0;                // entries read as text
-    int unread = 0;                     // text entries the limits left unread, wholly or in part
-    std::string error;                  // a read failure that ended the scan early; empty if none
+    // Each name an entry's text mentions, once per spelling: in row order, then in text order.
+    std::vector<FoundMention> mentions;
+    std::uint64_t bytesRead = 0; // never more than the budget
+    int textEntries = 0;         // entries read as text
+    int unread = 0;              // text entries the limits left unread, wholly or in part
+    int mentionsLeftOut = 0;     // distinct mentions past what the budget lets the scan keep
+    std::string error;           // a read failure that ended the scan early; empty if none
 };
 
-// Reads the text entries of `entries` from `source` and collects the file names they mention.
-// Which entries are text is decided as the viewer decides it, on the first bytes of the data;
-// pass-through entries, entries whose data lies outside the file, and entries whose name already
-// says they are pictures, sounds or compiled data are not read at all.
+// Reads the text entries of `entries` from `source`, in the order their data lies in the file, and
+// collects the file names they mention. An entry whose name or type says it is text (a model, a
+// stat, a script) is read at once; pictures, sounds and compiled data, entries the catalogue names
+// with an extension no text of the game has, pass-through entries and entries whose data lies
+// outside the file are not read at all; any other entry is text when its first bytes read as
+// text, as the viewer decides it. The mentions kept cost at most the budget
+// too: each costs its size in memory.
 //
 // `cancelled`, when given, is asked between entries; a cancelled scan returns what it found.
 ContentScan scanContents(const Entries& entries, const ByteSource& source,

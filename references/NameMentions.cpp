@@ -3,6 +3,7 @@
 #include "gamehash/GameHash.h"
 
 #include <array>
+#include <unordered_set>
 
 namespace tallowmere {
 namespace {
@@ -83,13 +84,18 @@ std::set<std::string> fileNameExtensions(const TypeCatalogue& types)
     return extensions;
 }
 
-std::vector<NameMention> findNameMentions(std::string_view text, const std::set<std::string>& extensions,
-                                          bool cutAtEnd)
+namespace {
+
+// Calls `found(start, word)` for every word of `text` that reads as a file name with one of
+// `extensions`, `start` being its offset in the text.
+template <typename Found>
+void forEachNameWord(std::string_view text, const std::set<std::string>& extensions, bool cutAtEnd,
+                     Found&& found)
 {
     const std::array<bool, 256>& isWord = wordBytes();
-    std::vector<NameMention> mentions;
     std::size_t i = 0;
     const std::size_t size = text.size();
+    std::string extension;
     while (i < size) {
         if (!isWord[static_cast<unsigned char>(text[i])]) {
             ++i;
@@ -107,7 +113,7 @@ std::vector<NameMention> findNameMentions(std::string_view text, const std::set<
         const std::size_t dot = word.rfind('.');
         if (dot == std::string_view::npos || word.size() - dot - 1 > kMaxExtension || dot + 1 == word.size())
             continue;
-        std::string extension(word.substr(dot + 1));
+        extension.assign(word.substr(dot + 1));
         bool plain = true;
         for (char& c : extension) {
             plain = plain && !separator(c);
@@ -115,27 +121,52 @@ std::vector<NameMention> findNameMentions(std::string_view text, const std::set<
         }
         if (!plain || extensions.count(extension) == 0)
             continue;
-        std::size_t lastSeparator = word.size();
-        for (std::size_t k = word.size(); k-- > 0;) {
-            if (separator(word[k])) {
-                lastSeparator = k;
-                break;
-            }
-        }
-        NameMention mention;
-        mention.position = start;
-        if (lastSeparator == word.size()) {
-            mention.fileName = std::string(word);
-        } else {
-            mention.fileName = std::string(word.substr(lastSeparator + 1));
-            mention.directory = relativeDirectory(word.substr(0, lastSeparator));
-        }
         // ".pie" alone names nothing.
-        if (mention.fileName.size() <= extension.size() + 1)
+        const std::size_t lastSeparator = word.find_last_of("/\\");
+        const std::size_t nameStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
+        if (word.size() - nameStart <= extension.size() + 1)
             continue;
-        mention.hash = fileNameHash(mention.fileName);
-        mentions.push_back(std::move(mention));
+        found(start, word);
     }
+}
+
+NameMention mentionOf(std::size_t start, std::string_view word)
+{
+    NameMention mention;
+    mention.position = start;
+    const std::size_t lastSeparator = word.find_last_of("/\\");
+    if (lastSeparator == std::string_view::npos) {
+        mention.fileName = std::string(word);
+    } else {
+        mention.fileName = std::string(word.substr(lastSeparator + 1));
+        mention.directory = relativeDirectory(word.substr(0, lastSeparator));
+    }
+    mention.hash = fileNameHash(mention.fileName);
+    return mention;
+}
+
+} // namespace
+
+std::vector<NameMention> findNameMentions(std::string_view text, const std::set<std::string>& extensions,
+                                          bool cutAtEnd)
+{
+    std::vector<NameMention> mentions;
+    forEachNameWord(text, extensions, cutAtEnd, [&](std::size_t start, std::string_view word) {
+        mentions.push_back(mentionOf(start, word));
+    });
+    return mentions;
+}
+
+std::vector<NameMention> findDistinctNameMentions(std::string_view text,
+                                                  const std::set<std::string>& extensions, bool cutAtEnd)
+{
+    std::vector<NameMention> mentions;
+    // Words are compared as written: a text repeating one name costs one mention, however often.
+    std::unordered_set<std::string_view> seen;
+    forEachNameWord(text, extensions, cutAtEnd, [&](std::size_t start, std::string_view word) {
+        if (seen.insert(word).second)
+            mentions.push_back(mentionOf(start, word));
+    });
     return mentions;
 }
 

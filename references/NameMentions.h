@@ -34,4 +34,10 @@ std::set<std::string> fileNameExtensions(const TypeCatalogue& types);
 std::vector<NameMention> findNameMentions(std::string_view text, const std::set<std::string>& extensions,
                                           bool cutAtEnd = false);
 
+// The same mentions, each word spelled the same way only once: at its first position. What a text
+// yields is then bounded by its distinct words, however often it repeats one.
+std::vector<NameMention> findDistinctNameMentions(std::string_view text,
+                                                  const std::set<std::string>& extensions,
+                                                  bool cutAtEnd = false);
+
 } // namespace tallowmere

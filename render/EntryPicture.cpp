@@ -3,6 +3,7 @@
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveLoader.h"
 #include "archive/ContentKind.h"
+#include "archive/EntryLookup.h"
 #include "formats/GameMap.h"
 #include "gamehash/GameHash.h"
 #include "imageformats/ImageFormats.h"
@@ -14,44 +15,6 @@
 #include <algorithm>
 
 namespace tallowmere {
-
-std::string readEntryData(const LoadedArchive& archive, int row, std::string& error)
-{
-    if (row < 0 || row >= archive.entries.count()) {
-        error = "There is no row " + std::to_string(row) + ".";
-        return {};
-    }
-    const Entry& entry = archive.entries[row];
-    switch (entryData(entry, archive.source->size())) {
-    case EntryData::PassThrough:
-        error = "Row " + std::to_string(row) + " is a pass-through entry: it has no data in the archive.";
-        return {};
-    case EntryData::BeyondEnd:
-        error = "Row " + std::to_string(row) + ": the archive ends before the entry's data does.";
-        return {};
-    case EntryData::InArchive:
-        break;
-    }
-    if (entry.size > kPictureDataLimit) {
-        error = "Row " + std::to_string(row) + " is too large to draw (" + std::to_string(entry.size) +
-                " bytes).";
-        return {};
-    }
-    std::string data(entry.size, '\0');
-    try {
-        const std::size_t got =
-            archive.source->readAt(static_cast<std::uint64_t>(entry.dataOffset), data.data(), data.size());
-        if (got != data.size()) {
-            error = "Row " + std::to_string(row) + ": the archive ends before the entry's data does.";
-            return {};
-        }
-    } catch (const ArchiveError& failure) {
-        error = "Error reading row " + std::to_string(row) + ": " + failure.what();
-        return {};
-    }
-    error.clear();
-    return data;
-}
 
 TexturePage findTexturePage(const LoadedArchive& archive, const std::string& name)
 {
@@ -65,10 +28,10 @@ TexturePage findTexturePage(const LoadedArchive& archive, const std::string& nam
         for (int row = 0; row < archive.entries.count(); ++row) {
             if (archive.entries[row].nameHash != hash)
                 continue;
-            std::string error;
-            const std::string data = readEntryData(archive, row, error);
-            if (data.empty())
+            const std::optional<std::string> bytes = entryBytes(archive, row, kPictureDataLimit);
+            if (!bytes || bytes->empty())
                 continue;
+            const std::string& data = *bytes;
             QImage image =
                 QImage::fromData(QByteArray::fromRawData(data.data(), static_cast<int>(data.size())));
             if (!image.isNull())
@@ -118,9 +81,10 @@ EntryPicture renderMapPicture(const LoadedArchive& archive, const GameMap& map,
 EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const ModelRenderOptions& view)
 {
     EntryPicture picture;
-    const std::string data = readEntryData(archive, row, picture.error);
-    if (!picture.error.empty())
+    const std::optional<std::string> bytes = entryBytes(archive, row, kPictureDataLimit, &picture.error);
+    if (!bytes)
         return picture;
+    const std::string& data = *bytes;
 
     // Models.
     const PieReadResult model = readPieModel(data);

@@ -15,10 +15,6 @@ struct LoadedArchive;
 // The largest entry read whole to be drawn or converted.
 inline constexpr std::uint64_t kPictureDataLimit = 16 * 1024 * 1024;
 
-// Reads row `row`'s data whole. Sets `error` and returns an empty string when it cannot: no such
-// row, a pass-through entry, data beyond the file's end or over kPictureDataLimit, a read error.
-std::string readEntryData(const LoadedArchive& archive, int row, std::string& error);
-
 // A model's texture page, found in the same archive by the game's hash of its name: the name as
 // written, then with ".pcx" and ".png" swapped. The first entry of that name that decodes as a
 // picture wins.

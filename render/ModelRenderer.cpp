@@ -122,23 +122,30 @@ private:
 // The offset of an animated polygon's frame on its page: frames run across, then down a row.
 PieTexCoord frameOffset(const PiePolygon& polygon, int frame)
 {
-    if (!(polygon.flags & PiePolygon::kAnimated) || polygon.frames <= 1 || polygon.frameWidth <= 0)
+    if (!(polygon.flags & PiePolygon::kAnimated) || polygon.frames <= 1 || !(polygon.frameWidth > 0) ||
+        !std::isfinite(polygon.frameHeight))
         return {};
     const int chosen = std::clamp(frame, 0, ModelRenderOptions::kTeamFrames - 1) % polygon.frames;
-    const int perRow = std::max(1, static_cast<int>(std::floor(1.0f / polygon.frameWidth + 1e-3f)));
+    // More frames to a row than there are frames change nothing; a tiny width must not overflow.
+    const float across = std::min(1.0f / polygon.frameWidth + 1e-3f, static_cast<float>(polygon.frames));
+    const int perRow = std::max(1, static_cast<int>(std::floor(across)));
     return {static_cast<float>(chosen % perRow) * polygon.frameWidth,
             static_cast<float>(chosen / perRow) * polygon.frameHeight};
 }
 
 } // namespace
 
-float modelRadius(const PieModel& model, int level)
-{
-    return boundsOf(model, level).radius;
-}
-
 QImage renderModel(const PieModel& model, const QImage& texture, const ModelRenderOptions& view)
 {
+    return renderModel(model, texture, view, {}, nullptr);
+}
+
+QImage renderModel(const PieModel& model, const QImage& texture, const ModelRenderOptions& view,
+                   const RenderBudget& budget, RenderOutcome* outcome)
+{
+    constexpr std::size_t kPolygonsBetweenQuestions = 64;
+    std::size_t drawn = 0;
+    RenderOutcome result = RenderOutcome::Complete;
     Rasterizer raster(view.size.width(), view.size.height(), kModelBackground);
     const Bounds bounds = boundsOf(model, view.level);
     const Camera camera(view, bounds);
@@ -162,6 +169,14 @@ QImage renderModel(const PieModel& model, const QImage& texture, const ModelRend
             screen.push_back(camera.toScreen(viewPoints.back()));
         }
         for (const PiePolygon& polygon : level.polygons) {
+            if (budget.pixels > 0 && raster.work() > budget.pixels) {
+                result = RenderOutcome::Partial;
+                break;
+            }
+            if (budget.cancelled && ++drawn % kPolygonsBetweenQuestions == 0 && budget.cancelled()) {
+                result = RenderOutcome::Cancelled;
+                break;
+            }
             const std::size_t n = polygon.indices.size();
             if (n < 3)
                 continue;
@@ -191,13 +206,17 @@ QImage renderModel(const PieModel& model, const QImage& texture, const ModelRend
                 raster.triangle(corner(0), corner(i), corner(i + 1), textured ? &page : nullptr,
                                 kModelFlatGrey, brightness);
         }
+        if (result != RenderOutcome::Complete)
+            break;
         if (view.connectors) {
             // Connectors are written with Z up.
             for (const PiePoint& c : level.connectors)
                 raster.marker(camera.toScreen(camera.toView({c.x, c.z, c.y})), 5, kConnectorColour);
         }
     }
-    return raster.takeImage();
+    if (outcome)
+        *outcome = result;
+    return result == RenderOutcome::Cancelled ? QImage() : raster.takeImage();
 }
 
 } // namespace tallowmere

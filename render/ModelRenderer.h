@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstdint>
+#include <functional>
+
 namespace tallowmere {
 
 // How a model is looked at. At yaw 0 and pitch 0 the model's X axis points right, Y up and Z
@@ -32,7 +35,29 @@ inline constexpr QRgb kModelFlatGrey = 0xffa0a0a0;
 // the viewer's upper left, both faces of every polygon. The picture is `view.size`.
 QImage renderModel(const PieModel& model, const QImage& texture, const ModelRenderOptions& view);
 
-// The bounding sphere's radius of the levels `view` shows, in model units; 0 for no points.
-float modelRadius(const PieModel& model, int level);
+// What one drawing may cost. A model of many large polygons costs their screen areas summed, which
+// no bound on the file's size limits.
+struct RenderBudget
+{
+    std::function<bool()> cancelled; // asked every few polygons
+    std::uint64_t pixels = 0;        // the pixels the polygons may cover in all; 0 for no limit
+};
+
+// The pixels a picture drawn while the user waits may cover: twenty screens of 1024 by 1024, far
+// beyond any model of the game (its truck covers a fraction of one), so that a hostile model is
+// drawn in part in a fraction of a second.
+inline constexpr std::uint64_t kInteractiveRenderBudget = 20'000'000;
+
+// How a bounded drawing went.
+enum class RenderOutcome
+{
+    Complete,  // every polygon drawn
+    Partial,   // the budget ran out: the polygons drawn first are shown
+    Cancelled, // stopped by `cancelled`: the picture is null
+};
+
+// renderModel within `budget`.
+QImage renderModel(const PieModel& model, const QImage& texture, const ModelRenderOptions& view,
+                   const RenderBudget& budget, RenderOutcome* outcome);
 
 } // namespace tallowmere

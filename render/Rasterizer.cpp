@@ -21,6 +21,23 @@ QRgb shade(QRgb colour, float light)
     return qRgb(scale(qRed(colour)), scale(qGreen(colour)), scale(qBlue(colour)));
 }
 
+// The texel a coordinate (in texels) falls on, on a page of `size` texels that repeats. Values that
+// no int holds (a hostile model's 1e30, infinity, not a number) land on texel 0.
+int wrapTexel(float coordinate, int size)
+{
+    const float cell = std::floor(coordinate);
+    if (!(std::fabs(cell) < 16777216.0f)) // 2^24: every float below it is an exact integer
+        return 0;
+    const int texel = static_cast<int>(cell);
+    return texel >= 0 && texel < size ? texel : ((texel % size) + size) % size;
+}
+
+// A float pixel position as an int, for positions known to lie within +-1e5.
+bool onScreen(float x, float y)
+{
+    return std::fabs(x) < 1e5f && std::fabs(y) < 1e5f;
+}
+
 } // namespace
 
 Rasterizer::Rasterizer(int width, int height, QRgb background)
@@ -55,6 +72,8 @@ void Rasterizer::triangle(const ScreenVertex& a, const ScreenVertex& b, const Sc
     const float area = edge(a.x, a.y, b.x, b.y, c.x, c.y);
     if (!(std::fabs(area) > 1e-6f)) // degenerate, or not a number
         return;
+    if (!std::isfinite(a.x + b.x + c.x + a.y + b.y + c.y))
+        return;
     const float minX = std::min({a.x, b.x, c.x});
     const float maxX = std::max({a.x, b.x, c.x});
     const float minY = std::min({a.y, b.y, c.y});
@@ -67,14 +86,16 @@ void Rasterizer::triangle(const ScreenVertex& a, const ScreenVertex& b, const Sc
         std::min(m_height - 1, static_cast<int>(std::ceil(std::min(maxY, static_cast<float>(m_height)))));
     if (x0 > x1 || y0 > y1)
         return;
+    m_work += static_cast<std::uint64_t>(x1 - x0 + 1) * static_cast<std::uint64_t>(y1 - y0 + 1);
 
     const bool textured = texture && !texture->isNull();
     const int tw = textured ? texture->width() : 1;
     const int th = textured ? texture->height() : 1;
     const float twf = static_cast<float>(tw);
     const float thf = static_cast<float>(th);
+    light = light > 0 ? std::min(light, 1.0f) : 0.0f; // also for a light that is not a number
     const QRgb flatShaded = shade(flat, light);
-    const int lightScale = std::clamp(static_cast<int>(light * 256.0f + 0.5f), 0, 256);
+    const int lightScale = static_cast<int>(light * 256.0f + 0.5f);
     const float inverseArea = 1.0f / area;
     // The barycentric weights change by a fixed step from one pixel to the next along a row.
     const float stepA = (b.y - c.y) * inverseArea;
@@ -98,12 +119,8 @@ void Rasterizer::triangle(const ScreenVertex& a, const ScreenVertex& b, const Sc
             if (textured) {
                 const float u = wa * a.u + wb * b.u + wc * c.u;
                 const float v = wa * a.v + wb * b.v + wc * c.v;
-                int tx = static_cast<int>(std::floor(u * twf));
-                int ty = static_cast<int>(std::floor(v * thf));
-                if (tx < 0 || tx >= tw)
-                    tx = ((tx % tw) + tw) % tw; // the page repeats
-                if (ty < 0 || ty >= th)
-                    ty = ((ty % th) + th) % th;
+                const int tx = wrapTexel(u * twf, tw);
+                const int ty = wrapTexel(v * thf, th);
                 const QRgb texel = reinterpret_cast<const QRgb*>(texture->constScanLine(ty))[tx];
                 if (qAlpha(texel) == 0)
                     continue;
@@ -121,9 +138,10 @@ void Rasterizer::line(const ScreenVertex& a, const ScreenVertex& b, QRgb colour)
     const float dx = b.x - a.x;
     const float dy = b.y - a.y;
     const float length = std::max(std::fabs(dx), std::fabs(dy));
-    if (!(length < 1e5f))
+    if (!(length < 1e5f) || !onScreen(a.x, a.y) || !onScreen(b.x, b.y))
         return;
     const int steps = std::max(1, static_cast<int>(std::ceil(length)));
+    m_work += static_cast<std::uint64_t>(steps);
     for (int i = 0; i <= steps; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(steps);
         const float depth = a.depth + (b.depth - a.depth) * t;
@@ -134,7 +152,7 @@ void Rasterizer::line(const ScreenVertex& a, const ScreenVertex& b, QRgb colour)
 
 void Rasterizer::marker(const ScreenVertex& p, int size, QRgb colour)
 {
-    if (!(std::fabs(p.x) < 1e5f && std::fabs(p.y) < 1e5f))
+    if (!onScreen(p.x, p.y))
         return;
     const int cx = static_cast<int>(std::floor(p.x));
     const int cy = static_cast<int>(std::floor(p.y));

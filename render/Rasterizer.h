@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <vector>
 
 namespace tallowmere {
@@ -34,6 +35,8 @@ public:
     void marker(const ScreenVertex& p, int size, QRgb colour);
 
     const QImage& image() const { return m_image; }
+    // The pixels the triangles' bounding boxes covered so far, a measure of the work done.
+    std::uint64_t work() const { return m_work; }
     QImage takeImage();
 
 private:
@@ -43,6 +46,7 @@ private:
     std::vector<float> m_depth;
     int m_width;
     int m_height;
+    std::uint64_t m_work = 0;
 };
 
 } // namespace tallowmere

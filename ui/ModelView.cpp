@@ -16,11 +16,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace tallowmere {
@@ -41,6 +43,16 @@ QString fromLocal(const std::string& text)
 
 } // namespace
 
+// One drawing: a copy of what it needs, so that the canvas may move on meanwhile.
+struct ModelCanvas::Job
+{
+    std::shared_ptr<const PieModel> model;
+    std::shared_ptr<const QImage> texture;
+    ModelRenderOptions options;
+    quint64 generation = 0;
+    std::atomic<bool> cancelled{false};
+};
+
 ModelCanvas::ModelCanvas(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(160, 120);
@@ -48,41 +60,149 @@ ModelCanvas::ModelCanvas(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::ClickFocus);
 }
 
+ModelCanvas::~ModelCanvas()
+{
+    cancelDrawing();
+}
+
+void ModelCanvas::cancelDrawing()
+{
+    m_again = false;
+    if (m_job)
+        m_job->cancelled = true;
+    if (m_thread) {
+        // The renderer asks every few polygons: the wait is that long at most.
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    m_job.reset();
+}
+
 void ModelCanvas::setModel(const PieModel* model, const QImage* texture)
 {
-    m_model = model;
-    m_texture = texture;
+    cancelDrawing();
+    m_model = model ? std::make_shared<const PieModel>(*model) : nullptr;
+    m_texture = texture ? std::make_shared<const QImage>(*texture) : nullptr;
+    m_shown = QImage();
     redraw();
 }
 
 void ModelCanvas::redraw()
 {
-    m_stale = true;
-    if (m_model) {
-        m_options.size = size();
-        m_picture = renderModel(*m_model, m_texture ? *m_texture : QImage(), m_options);
-        m_stale = false;
+    ++m_generation;
+    m_picture = QImage();
+    m_complete = true;
+    m_options.size = size();
+    if (!m_model) {
+        m_shown = QImage();
+    } else if (m_thread) {
+        // One drawing at a time: the one under way stops soon, and the latest view follows it.
+        m_job->cancelled = true;
+        m_again = true;
     } else {
-        m_picture = QImage();
+        startDrawing();
     }
     update();
     emit viewChanged();
 }
 
+void ModelCanvas::startDrawing()
+{
+    auto job = std::make_shared<Job>();
+    job->model = m_model;
+    job->texture = m_texture;
+    job->options = m_options;
+    job->generation = m_generation;
+    m_job = job;
+    ModelCanvas* canvas = this; // lives until the thread has ended: the destructor waits for it
+    m_thread = QThread::create([job, canvas] {
+        RenderBudget budget;
+        budget.cancelled = [&job] { return job->cancelled.load(); };
+        budget.pixels = kInteractiveRenderBudget;
+        const QImage texture = job->texture ? *job->texture : QImage();
+        const auto deliver = [&](QImage picture, bool full, bool complete) {
+            // Queued to the canvas's thread, where it is dropped if the canvas is gone by then.
+            QMetaObject::invokeMethod(
+                canvas,
+                [canvas, picture = std::move(picture), full, complete, generation = job->generation] {
+                    canvas->pictureDrawn(generation, picture, full, complete);
+                },
+                Qt::QueuedConnection);
+        };
+        ModelRenderOptions coarse = job->options;
+        coarse.size = QSize(std::max(1, coarse.size.width() / kCoarseDivisor),
+                            std::max(1, coarse.size.height() / kCoarseDivisor));
+        RenderOutcome outcome = RenderOutcome::Complete;
+        QImage picture = renderModel(*job->model, texture, coarse, budget, &outcome);
+        if (outcome == RenderOutcome::Cancelled)
+            return;
+        deliver(picture.scaled(job->options.size), false, false);
+        picture = renderModel(*job->model, texture, job->options, budget, &outcome);
+        if (outcome != RenderOutcome::Cancelled)
+            deliver(std::move(picture), true, outcome == RenderOutcome::Complete);
+    });
+    m_thread->setObjectName(QStringLiteral("ModelCanvas"));
+    // The job tells this thread's end from a later one's: a cancelled thread is gone by then.
+    connect(m_thread, &QThread::finished, this, [this, job] {
+        if (job == m_job)
+            jobFinished();
+    });
+    m_thread->start(QThread::LowPriority);
+}
+
+void ModelCanvas::pictureDrawn(quint64 generation, const QImage& picture, bool full, bool complete)
+{
+    if (generation != m_generation)
+        return; // a view asked for since
+    m_shown = picture;
+    if (full) {
+        m_picture = picture;
+        m_complete = complete;
+    }
+    update();
+    emit pictureReady();
+}
+
+QString ModelCanvas::partialNote()
+{
+    return tr("Drawn in part: the model's polygons cover more of the picture than the viewer draws at once.");
+}
+
+void ModelCanvas::jobFinished()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    m_job.reset();
+    if (m_again) {
+        m_again = false;
+        m_options.size = size();
+        startDrawing();
+    }
+}
+
 void ModelCanvas::paintEvent(QPaintEvent*)
 {
-    if (m_stale || m_picture.size() != size())
-        redraw();
     QPainter painter(this);
-    if (m_picture.isNull())
-        painter.fillRect(rect(), QColor::fromRgb(kModelBackground));
-    else
-        painter.drawImage(0, 0, m_picture);
+    painter.fillRect(rect(), QColor::fromRgb(kModelBackground));
+    if (!m_shown.isNull())
+        painter.drawImage(rect(), m_shown);
+    // Said over the picture, not beside it: a note that came and went would resize the canvas and
+    // start the drawing again.
+    if (!m_picture.isNull() && !m_complete) {
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(6, 6, -6, -6), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+                         partialNote());
+    }
 }
 
 void ModelCanvas::resizeEvent(QResizeEvent*)
 {
-    m_stale = true;
+    if (m_model)
+        redraw();
 }
 
 void ModelCanvas::mousePressEvent(QMouseEvent* event)

@@ -7,10 +7,13 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 class QAction;
 class QCheckBox;
+class QThread;
 class QComboBox;
 class QLabel;
 class QToolButton;
@@ -19,25 +22,38 @@ namespace tallowmere {
 
 class Prompter;
 
+// The first, coarse picture is drawn at this fraction of the canvas's width and height.
+inline constexpr int kCoarseDivisor = 4;
+
 // The drawing surface of the model view: the renderer's picture at the widget's size, turned by
-// dragging and zoomed with the wheel.
+// dragging and zoomed with the wheel. Pictures are drawn on a worker thread, a coarse one first,
+// so the window keeps answering whatever the model costs: a new view cancels the drawing under
+// way, and a drawing stops at kInteractiveRenderBudget.
 class ModelCanvas final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit ModelCanvas(QWidget* parent = nullptr);
+    ~ModelCanvas() override;
 
     void setModel(const PieModel* model, const QImage* texture);
     ModelRenderOptions& options() { return m_options; }
     const ModelRenderOptions& options() const { return m_options; }
     // Draws again with the options as they are now.
     void redraw();
-    // The picture last drawn (the renderer's, as shown).
+    // The last picture drawn at the canvas's size for the options as they are now; null while it
+    // is being drawn.
     const QImage& picture() const { return m_picture; }
+    // Whether that picture holds every polygon (false when the budget ran out: the canvas then
+    // says partialNote() over it).
+    bool pictureComplete() const { return m_complete; }
+    static QString partialNote();
 
 signals:
     void viewChanged();
+    // A picture for the current view arrived: coarse first, then at full size.
+    void pictureReady();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,13 +64,24 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    const PieModel* m_model = nullptr;
-    const QImage* m_texture = nullptr;
+    struct Job;
+    void startDrawing();
+    void pictureDrawn(quint64 generation, const QImage& picture, bool full, bool complete);
+    void jobFinished();
+    void cancelDrawing();
+
+    std::shared_ptr<const PieModel> m_model;
+    std::shared_ptr<const QImage> m_texture;
     ModelRenderOptions m_options;
-    QImage m_picture;
-    bool m_stale = true;
+    QImage m_picture; // full size, for m_generation
+    QImage m_shown;   // what paintEvent draws: the picture, or a coarse one, or an older one
+    bool m_complete = true;
     bool m_dragging = false;
     QPoint m_dragFrom;
+    quint64 m_generation = 0; // counts the views asked for
+    std::shared_ptr<Job> m_job;
+    QThread* m_thread = nullptr;
+    bool m_again = false; // a view was asked for while a drawing ran
 };
 
 // The viewer's "Model" form: the model drawn by the software renderer, with a choice of level and

@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -209,7 +210,18 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     resize(720, 520);
 }
 
-PreviewWindow::~PreviewWindow() = default;
+// One reading of stats: a copy of the data, so that the viewer may move on meanwhile.
+struct PreviewWindow::TableJob
+{
+    QByteArray data;
+    std::shared_ptr<const EntryIndex> index;
+    StatsTableResult read;
+};
+
+PreviewWindow::~PreviewWindow()
+{
+    cancelTableRead();
+}
 
 void PreviewWindow::setStepsEnabled(bool previous, bool next)
 {
@@ -243,6 +255,7 @@ QString PreviewWindow::message() const
 void PreviewWindow::release()
 {
     stopFilling();
+    cancelTableRead();
     m_row = -1;
     m_source.reset();
     m_offset = 0;
@@ -536,12 +549,57 @@ void PreviewWindow::readGameFormats(const LoadedArchive& archive)
     }
     if (!m_forms.text)
         return;
-    StatsTableResult read = readStatsTable(m_data);
-    if (read.ok) {
-        m_table = std::move(read.table);
-        m_index = std::make_shared<EntryIndex>(archive.entries);
-        m_forms.table = true;
+    startTableRead(archive);
+}
+
+void PreviewWindow::startTableRead(const LoadedArchive& archive)
+{
+    cancelTableRead();
+    auto job = std::make_shared<TableJob>();
+    job->data = m_data;
+    job->index = std::make_shared<EntryIndex>(archive.entries);
+    m_tableJob = job;
+    m_tableThread = QThread::create([job] { job->read = readStatsTable(job->data); });
+    m_tableThread->setObjectName(QStringLiteral("PreviewTable"));
+    // A cancelled reading's end comes after its job was dropped, and changes nothing.
+    connect(m_tableThread, &QThread::finished, this, [this, job] {
+        if (job == m_tableJob)
+            tableRead();
+    });
+    m_tableThread->start();
+}
+
+void PreviewWindow::cancelTableRead()
+{
+    m_tableJob.reset();
+    if (m_tableThread) {
+        // The reader's limits bound the wait.
+        m_tableThread->wait();
+        delete m_tableThread;
+        m_tableThread = nullptr;
+    }
+}
+
+void PreviewWindow::tableRead()
+{
+    const std::shared_ptr<TableJob> job = m_tableJob;
+    cancelTableRead();
+    if (!job || !job->read.ok || m_row < 0)
+        return;
+    m_table = std::move(job->read.table);
+    m_index = job->index;
+    m_forms.table = true;
+    if (!m_forms.model)
         m_forms.preferred = ContentKind::Table;
+    const ContentKind wanted =
+        m_formChosen && m_forms.allows(m_chosenForm) ? m_chosenForm : m_forms.preferred;
+    fillFormBox();
+    if (wanted != m_form) {
+        showForm(wanted);
+    } else {
+        m_filling = true;
+        formBox->setCurrentIndex(formBox->findData(static_cast<int>(m_form)));
+        m_filling = false;
     }
 }
 

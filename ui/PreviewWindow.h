@@ -14,6 +14,7 @@
 
 class QAction;
 class QComboBox;
+class QThread;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
@@ -96,6 +97,10 @@ private:
     // The game's own formats: what the entry's data reads as, and its views.
     void readGameFormats(const LoadedArchive& archive);
     void showMap();
+    // Stats are read on a worker thread; the Table form joins the others when they have been.
+    void startTableRead(const LoadedArchive& archive);
+    void tableRead();
+    void cancelTableRead();
     void showTable();
     void showModel();
     QByteArray readData(std::uint64_t offset, std::uint64_t length) const;
@@ -123,6 +128,9 @@ private:
     MapTilePage m_tilePage;
     StatsTable m_table;
     std::shared_ptr<const EntryIndex> m_index; // the archive's entries by name, for the table's links
+    struct TableJob;
+    std::shared_ptr<TableJob> m_tableJob;
+    QThread* m_tableThread = nullptr;
 
     QComboBox* formBox = nullptr;
     QAction* previousAction = nullptr;

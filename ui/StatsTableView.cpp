@@ -70,10 +70,10 @@ void StatsTableView::showTable(const StatsTable& table, const RowFinder& rowOf, 
     linkFont.setUnderline(true);
     const QBrush linkColour = statsTable->palette().link();
     int links = 0;
+    // Only cells that hold something get an item: an empty cell costs the table nothing.
     for (int row = 0; row < static_cast<int>(table.rows.size()); ++row) {
-        const QStringList& cells = table.rows[static_cast<std::size_t>(row)];
-        for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
-            const QString& text = cells.at(column);
+        for (const StatsCell& stored : table.rows[static_cast<std::size_t>(row)]) {
+            const QString& text = stored.text;
             QTableWidgetItem* cell = cellFor(text);
             const int target = rowOf && mayNameAnEntry(text) ? rowOf(text) : -1;
             if (target >= 0 && target != self) {
@@ -83,7 +83,7 @@ void StatsTableView::showTable(const StatsTable& table, const RowFinder& rowOf, 
                 cell->setToolTip(tr("Double-click to go to %1").arg(text));
                 ++links;
             }
-            statsTable->setItem(row, column, cell);
+            statsTable->setItem(row, stored.column, cell);
         }
     }
     statsTable->setSortingEnabled(true);
@@ -98,6 +98,8 @@ void StatsTableView::showTable(const StatsTable& table, const RowFinder& rowOf, 
         text += QStringLiteral(", ") + counted(static_cast<std::size_t>(links),
                                                tr("1 link to an entry of this archive"),
                                                tr("%1 links to entries of this archive"));
+    if (!table.note.isEmpty())
+        text += QStringLiteral(". ") + table.note;
     statsInfo->setText(text);
 }
 

@@ -5,6 +5,7 @@
 // picture with Qt's painter alone.
 
 #include "archive/ArchiveLoader.h"
+#include "archive/EntryLookup.h"
 #include "bench/ui/CpuTime.h"
 #include "render/EntryPicture.h"
 #include "tests/support/DemoArchives.h"
@@ -34,8 +35,7 @@ int main(int argc, char* argv[])
     int largest = -1;
     std::size_t mostPoints = 0;
     for (int row = 0; row < archive.entries.count(); ++row) {
-        std::string error;
-        const PieReadResult read = readPieModel(readEntryData(archive, row, error));
+        const PieReadResult read = readPieModel(entryBytes(archive, row, kPictureDataLimit).value_or(""));
         std::size_t points = 0;
         for (const PieLevel& level : read.model.levels)
             points += level.points.size();
@@ -59,8 +59,7 @@ int main(int argc, char* argv[])
                 archive.entries[largest].name.c_str(), mostPoints, first.size.width(), first.size.height(),
                 firstMs, firstMs / 50);
 
-    std::string error;
-    const PieModel model = readPieModel(readEntryData(archive, largest, error)).model;
+    const PieModel model = readPieModel(entryBytes(archive, largest, kPictureDataLimit).value_or("")).model;
     const QImage page = findTexturePage(archive, model.texture).image;
     ModelRenderOptions turning;
     turning.size = QSize(800, 600);

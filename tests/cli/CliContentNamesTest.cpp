@@ -173,3 +173,28 @@ TEST_F(CliContentNames, EntryInformationAndExtraction)
     EXPECT_EQ(readFile(dest + "/audio/sfx/mysound.ogg"), std::string("OggS\0\0\0\0", 8));
     EXPECT_TRUE(fs::exists(dest + "/mybody.pie"));
 }
+
+// Texts that name more files than the scan may keep: what it keeps stays within its budget and
+// the run says so. With the names from contents off, the texts are not read at all.
+TEST_F(CliContentNames, TextsNamingMoreFilesThanTheScanKeepsAreCutShortWithAWord)
+{
+    ArchiveWriter writer;
+    writer.wdg4().list(1);
+    for (int part = 0; part < 2; ++part) {
+        std::string text;
+        for (int i = 0; i < 200000; ++i)
+            text += "n" + std::to_string(1000000 + part * 200000 + i) + ".pie\n";
+        writer.entry(fileNameHash(("names" + std::to_string(part) + ".txt").c_str()), text);
+    }
+    const std::string many = dir.write("many.wdg", writer.build());
+
+    CliResult r = runCli({"header", many});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("The archive's texts name more files than can be kept: "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(" names were left out.\n"), std::string::npos) << r.err;
+
+    r = runCli({"header", "--no-content-names", many});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}

@@ -285,3 +285,121 @@ TEST(ContentIndex, EntryInformationLines)
               "named by the archive: mystats.json\rUses: page-99-mod.png\rUsed by: mystats.json\r");
     EXPECT_EQ(index.infoLines(archive->entries, 5), "Used by: mystats.json\r");
 }
+
+TEST(ContentIndex, ARepeatedNameAndAHashManyEntriesShareCostTheirSumNotTheirProduct)
+{
+    // One text naming a model a hundred thousand times, and two thousand empty entries with the
+    // model's hash: every one of them is used by the text, yet the index keeps one mention.
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "a.pie ";
+    ArchiveWriter writer;
+    writer.wdg4().list(1).entry(hashOf("names.txt"), text);
+    for (int i = 0; i < 2000; ++i)
+        writer.entry(hashOf("a.pie"), "");
+    Catalogues none;
+    const auto archive = load(writer.build(), none);
+    ASSERT_TRUE(archive);
+    const ContentIndex index = scanned(*archive);
+    ASSERT_EQ(index.scan().mentions.size(), 1u);
+    EXPECT_EQ(index.targets(0).size(), 2000u);
+    const std::vector<int> used = index.uses(0);
+    ASSERT_EQ(used.size(), 2000u);
+    EXPECT_EQ(used.front(), 1);
+    EXPECT_EQ(used.back(), 2000);
+    EXPECT_EQ(index.usedBy(1234), (std::vector<int>{0}));
+    EXPECT_EQ(index.name(1234).name, "a.pie");
+    EXPECT_EQ(index.namedCount(), 2000);
+}
+
+TEST(ContentScan, TheMentionsKeptStayWithinTheBudget)
+{
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "name" + std::to_string(i) + ".pie\n";
+    Catalogues none;
+    const auto archive = load(ArchiveWriter().wdg4().list(1).entry(hashOf("names.txt"), text).build(), none);
+    ASSERT_TRUE(archive);
+    const struct
+    {
+        const char* what;
+        std::uint64_t budget;
+        bool allKept;
+    } cases[] = {
+        {"room for all", 8u << 20, true},
+        {"room for a few", text.size() + 4096, false},
+    };
+    for (const auto& c : cases) {
+        const ContentScan scan =
+            scanContents(archive->entries, *archive->source, kExtensions, {1 << 20, c.budget});
+        EXPECT_EQ(scan.bytesRead, text.size()) << c.what;
+        EXPECT_EQ(scan.mentions.size() + static_cast<std::size_t>(scan.mentionsLeftOut), 5000u) << c.what;
+        EXPECT_EQ(scan.mentionsLeftOut == 0, c.allKept) << c.what;
+        std::uint64_t kept = 0;
+        for (const FoundMention& found : scan.mentions)
+            kept += sizeof(FoundMention) + found.name.fileName.size() + found.name.directory.size();
+        EXPECT_LE(kept, c.budget) << c.what;
+    }
+}
+
+TEST(ContentScan, ReadsInFileOrderAndTrustsNamesThatSayWhatTheDataIs)
+{
+    // Records what the scan reads, offset and length.
+    class RecordingSource final : public ByteSource
+    {
+    public:
+        explicit RecordingSource(std::string bytes) : m_bytes(std::move(bytes)) {}
+        std::uint64_t size() const override { return m_bytes.size(); }
+        std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const override
+        {
+            reads.emplace_back(offset, length);
+            return m_bytes.copy(buffer, length, static_cast<std::size_t>(offset));
+        }
+        mutable std::vector<std::pair<std::uint64_t, std::size_t>> reads;
+
+    private:
+        std::string m_bytes;
+    };
+    Catalogues catalogues;
+    catalogues.names.addLine(hashKey(hashOf("shot.png")) + ",shot.png,TEXPAGE,texpages");
+    catalogues.names.addLine(hashKey(hashOf("body.pie")) + ",body.pie,IMD,components");
+    catalogues.names.addLine(hashKey(hashOf("notes.dat")) + ",notes.dat,MISCDATA,");
+    const std::string first = "mentions first.pie " + std::string(1500, ' ');
+    const std::string last = "mentions last.pie  " + std::string(1500, ' ');
+    std::string bytes = ArchiveWriter()
+                            .wdg4()
+                            .list(1)
+                            .entry(hashOf("unnamed.txt"), first) // 0: no name: its first bytes decide
+                            .entry(hashOf("shot.png"), "text that is never read, a.pie\n")
+                            .entry(hashOf("body.pie"), last) // 2: a model, read at once
+                            .entry(hashOf("notes.dat"), "no text of the game's, b.pie\n") // 3: never read
+                            .build();
+    // Rows 0 and 2 trade places in the file: row 2's data comes first.
+    const auto recordOf = [&bytes](const char* name) {
+        std::string key(4, '\0');
+        tallowmere::testing::put32(key, 0, hashOf(name));
+        return bytes.find(key) - 4;
+    };
+    const std::size_t record0 = recordOf("unnamed.txt");
+    const std::size_t record2 = recordOf("body.pie");
+    const std::uint32_t offset0 = tallowmere::testing::get32(bytes, record0 + 8);
+    tallowmere::testing::put32(bytes, record0 + 8, tallowmere::testing::get32(bytes, record2 + 8));
+    tallowmere::testing::put32(bytes, record2 + 8, offset0);
+
+    const auto archive = load(bytes, catalogues);
+    ASSERT_TRUE(archive);
+    const RecordingSource source(bytes);
+    const ContentScan scan = scanContents(archive->entries, source, kExtensions);
+    const auto at0 = static_cast<std::uint64_t>(archive->entries[0].dataOffset);
+    const auto at2 = static_cast<std::uint64_t>(archive->entries[2].dataOffset);
+    ASSERT_LT(at2, at0);
+    const std::vector<std::pair<std::uint64_t, std::size_t>> expected = {
+        {at2, last.size()}, {at0, 1024}, {at0 + 1024, first.size() - 1024}};
+    EXPECT_EQ(source.reads, expected);
+    ASSERT_EQ(scan.mentions.size(), 2u);
+    // Row 0 now holds the bytes written for row 2, and row 2 those written for row 0.
+    EXPECT_EQ(scan.mentions[0].row, 0) << "mentions stay in row order";
+    EXPECT_EQ(scan.mentions[0].name.fileName, "last.pie");
+    EXPECT_EQ(scan.mentions[1].row, 2);
+    EXPECT_EQ(scan.mentions[1].name.fileName, "first.pie");
+}

@@ -141,6 +141,12 @@ TEST(PieModel, BadInputNamesTheLine)
         {"unknown", head + "BOGUS 1\n", 6, "unknown keyword"},
         {"huge count", head + "POINTS 4000000000\n0 0 0\n", 6, "more than the file"},
         {"not finite", head + "POINTS 1\n0 nan 0\n", 7, "not a number"},
+        {"texture coordinate far off the page", head + points + "POLYGONS 1\n200 3 0 1 2 0 0 1e30 0 0 1\n",
+         11, "\"1e30\" is out of range"},
+        {"frame width far off the page", head + points + "POLYGONS 1\n4200 3 0 1 2 8 1 1e30 1 0 0 1 0 0 1\n",
+         11, "\"1e30\" is out of range"},
+        {"negative frame height", head + points + "POLYGONS 1\n4200 3 0 1 2 8 1 0.125 -1 0 0 1 0 0 1\n", 11,
+         "negative animation frame size"},
     };
     for (const auto& c : cases) {
         const PieReadResult read = readPieModel(c.text);

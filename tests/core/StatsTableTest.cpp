@@ -26,8 +26,8 @@ TEST(StatsTable, JsonObjectsOfObjectsKeysAsRowsUnionOfFieldsAsColumns)
     ASSERT_TRUE(read.ok) << read.error.toStdString();
     EXPECT_EQ(read.table.columns, row({"Key", "damage", "indirect", "longRange", "name", "flags", "model"}));
     ASSERT_EQ(read.table.rows.size(), 2u);
-    EXPECT_EQ(read.table.rows[0], row({"MG1Mk1", "10", "false", "896", "Machinegun", "", ""}));
-    EXPECT_EQ(read.table.rows[1], row({"MG2Mk1", "14", "", "", "Twin MG", "[\"AirOnly\"]", "gnlmg2.pie"}));
+    EXPECT_EQ(read.table.row(0), row({"MG1Mk1", "10", "false", "896", "Machinegun", "", ""}));
+    EXPECT_EQ(read.table.row(1), row({"MG2Mk1", "14", "", "", "Twin MG", "[\"AirOnly\"]", "gnlmg2.pie"}));
 }
 
 TEST(StatsTable, CommaSeparatedRowPerLine)
@@ -40,9 +40,9 @@ TEST(StatsTable, CommaSeparatedRowPerLine)
     ASSERT_TRUE(read.ok) << read.error.toStdString();
     EXPECT_EQ(read.table.columns, row({"1", "2", "3", "4"}));
     ASSERT_EQ(read.table.rows.size(), 3u);
-    EXPECT_EQ(read.table.rows[0], row({"Body1", "Viper, light", "65", "body4sqr.pie"}));
-    EXPECT_EQ(read.table.rows[1], row({"Body5", "Cobra", "130", "body5rec.pie"}));
-    EXPECT_EQ(read.table.rows[2], row({"Body11", "Python \"Heavy\"", "200", ""}));
+    EXPECT_EQ(read.table.row(0), row({"Body1", "Viper, light", "65", "body4sqr.pie"}));
+    EXPECT_EQ(read.table.row(1), row({"Body5", "Cobra", "130", "body5rec.pie"}));
+    EXPECT_EQ(read.table.row(2), row({"Body11", "Python \"Heavy\"", "200", ""}));
 }
 
 TEST(StatsTable, BadInputIsAnErrorNamingTheLine)
@@ -74,5 +74,50 @@ TEST(StatsTable, BadInputIsAnErrorNamingTheLine)
         EXPECT_FALSE(read.ok);
         EXPECT_EQ(read.errorLine, c.line);
         EXPECT_TRUE(read.error.contains(QLatin1String(c.says))) << read.error.toStdString();
+    }
+}
+
+// Many items with fields of their own would ask for a grid of rows times columns; the table keeps
+// what fits and says what it left out, and stores only the cells that hold something.
+TEST(StatsTable, ATableOfManyItemsAndFieldsIsCappedWithANote)
+{
+    const auto json = [](int items, int fieldsEach, bool ownFields) {
+        QByteArray bytes = "{";
+        for (int i = 0; i < items; ++i) {
+            bytes += (i ? ",\"item" : "\"item") + QByteArray::number(100000 + i) + "\": {";
+            for (int f = 0; f < fieldsEach; ++f)
+                bytes +=
+                    (f ? ",\"f" : "\"f") + QByteArray::number(ownFields ? i * fieldsEach + f : f) + "\": 1";
+            bytes += "}";
+        }
+        return bytes + "}";
+    };
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        qsizetype columns;
+        std::size_t rows;
+        bool note;
+    } cases[] = {
+        {"shared fields", json(3000, 5, false), 6, 3000, false},
+        {"many fields each", json(3000, 100, false), 101, kMostStatsFilledCells / 101, true},
+        {"a field per item", json(8000, 1, true), kMostStatsColumns, kMostStatsCells / kMostStatsColumns,
+         true},
+        {"just over the columns", json(kMostStatsColumns, 1, true), kMostStatsColumns, kMostStatsColumns,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StatsTableResult read = readStatsTable(c.bytes);
+        ASSERT_TRUE(read.ok) << read.error.toStdString();
+        EXPECT_EQ(read.table.columns.size(), c.columns);
+        EXPECT_EQ(read.table.rows.size(), c.rows);
+        EXPECT_EQ(!read.table.note.isEmpty(), c.note) << read.table.note.toStdString();
+        std::size_t stored = 0;
+        for (const std::vector<StatsCell>& row : read.table.rows)
+            stored += row.size();
+        EXPECT_LE(stored, kMostStatsFilledCells);
+        EXPECT_LE(stored, 101u * read.table.rows.size()) << "only the cells that hold something";
     }
 }

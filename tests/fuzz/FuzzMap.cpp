@@ -27,9 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tallowmere::StatsTableResult stats =
         tallowmere::readStatsTable(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (stats.ok) {
-        for (const QStringList& row : stats.table.rows) {
-            if (row.size() != stats.table.columns.size())
-                __builtin_trap();
+        if (stats.table.columns.size() > tallowmere::kMostStatsColumns ||
+            stats.table.rows.size() * static_cast<std::size_t>(stats.table.columns.size()) >
+                tallowmere::kMostStatsCells)
+            __builtin_trap();
+        for (const std::vector<tallowmere::StatsCell>& row : stats.table.rows) {
+            for (const tallowmere::StatsCell& cell : row)
+                if (cell.column < 0 || cell.column >= stats.table.columns.size())
+                    __builtin_trap();
         }
     } else if (stats.error.isEmpty()) {
         __builtin_trap();

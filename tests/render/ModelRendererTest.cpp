@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tallowmere;
 
 namespace {
@@ -209,4 +211,66 @@ TEST(ModelRendererTest, LevelChoice)
     EXPECT_EQ(covered(1), one); // each alone is fitted to the picture the same way
     EXPECT_LT(covered(ModelRenderOptions::kAllLevels), one); // both: fitted smaller
     EXPECT_GT(covered(ModelRenderOptions::kAllLevels), 0);
+}
+
+// Frame sizes a hostile model gives its animated polygons: the chosen team frame must never
+// compute a frame count or a texel from a float too large for an int.
+TEST(ModelRendererTest, TinyAndHugeFrameSizesDrawSafely)
+{
+    const float sizes[][2] = {{1e-30f, 0.5f},
+                              {1e30f, 1e30f},
+                              {0.5f, std::numeric_limits<float>::infinity()},
+                              {std::numeric_limits<float>::quiet_NaN(), 0.5f}};
+    for (const auto& size : sizes) {
+        PieModel model = square({0, 1, 2, 3});
+        PiePolygon& polygon = model.levels[0].polygons[0];
+        polygon.flags |= PiePolygon::kAnimated;
+        polygon.frames = 8;
+        polygon.frameWidth = size[0];
+        polygon.frameHeight = size[1];
+        ModelRenderOptions view = straightOn(32);
+        view.teamFrame = 7;
+        const QImage image = renderModel(model, quarters(), view);
+        EXPECT_EQ(image.size(), QSize(32, 32)) << size[0] << " " << size[1];
+    }
+}
+
+// A drawing within a budget: all of it when the budget allows, the first polygons when it runs
+// out, nothing once cancelled; what is drawn is drawn as without a budget.
+TEST(ModelRendererTest, ABudgetBoundsTheWorkAndCancelStopsIt)
+{
+    PieModel model = square({0, 1, 2, 3});
+    model.levels[0].polygons.assign(1000, model.levels[0].polygons[0]);
+    const ModelRenderOptions view = straightOn(64);
+    const QImage whole = renderModel(model, quarters(), view);
+    const struct
+    {
+        const char* what;
+        std::uint64_t pixels;
+        bool cancel;
+        RenderOutcome outcome;
+    } cases[] = {
+        {"no limit", 0, false, RenderOutcome::Complete},
+        {"room for all", 64ull * 64 * 2000, false, RenderOutcome::Complete},
+        {"room for a few", 64ull * 64 * 10, false, RenderOutcome::Partial},
+        {"cancelled", 0, true, RenderOutcome::Cancelled},
+    };
+    for (const auto& c : cases) {
+        int asked = 0;
+        RenderBudget budget;
+        budget.pixels = c.pixels;
+        if (c.cancel)
+            budget.cancelled = [&asked] { return ++asked > 2; };
+        RenderOutcome outcome = RenderOutcome::Complete;
+        const QImage picture = renderModel(model, quarters(), view, budget, &outcome);
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        if (c.outcome == RenderOutcome::Cancelled) {
+            EXPECT_TRUE(picture.isNull()) << c.what;
+        } else {
+            EXPECT_EQ(picture, whole) << c.what << ": the same square, drawn again and again";
+        }
+        if (c.cancel) {
+            EXPECT_EQ(asked, 3) << "asked every few polygons, and no more once cancelled";
+        }
+    }
 }

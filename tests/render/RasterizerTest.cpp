@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tallowmere;
 
 namespace {
@@ -70,4 +72,41 @@ TEST(RasterizerTest, SamplesTextureWithVDown)
     EXPECT_EQ(image.pixel(17, 2), qRgb(0, 255, 0));
     EXPECT_EQ(image.pixel(2, 17), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(17, 17), kBack);
+}
+
+// A hostile model's numbers (texture coordinates of 1e30, infinities, not-a-number, a light of
+// 1e30) reach the rasterizer as floats; each must pick some texel or nothing, never cast a float
+// too large for an int (the sanitizer build checks the casts).
+TEST(RasterizerTest, NumbersNoIntHoldsDrawSafely)
+{
+    QImage texture(4, 4, QImage::Format_ARGB32);
+    texture.fill(qRgb(10, 200, 30));
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* what;
+        float u;
+        float v;
+        float x;
+        float light;
+        int drawn; // 1 drawn, 0 not, -1 either: only the casts are checked
+    } cases[] = {
+        {"u of 1e30", 1e30f, 0, 30, 1, 1},        {"v of -1e30", 0, -1e30f, 30, 1, 1},
+        {"u infinite", inf, 0, 30, 1, 1},         {"v not a number", 0, nan, 30, 1, 1},
+        {"light of 1e30", 0, 0, 30, 1e30f, 1},    {"light not a number", 0, 0, 30, nan, -1},
+        {"corner at 1e30", 0, 0, 1e30f, 1, -1},   {"corner at -1e30", 0, 0, -1e30f, 1, -1},
+        {"corner not a number", 0, 0, nan, 1, 0},
+    };
+    for (const auto& c : cases) {
+        Rasterizer r(32, 32, kBack);
+        const ScreenVertex a{2, 2, 1, c.u, c.v}, b{c.x, 2, 1, c.u, c.v}, d{2, 30, 1, c.u, c.v};
+        r.triangle(a, b, d, &texture, 0, c.light);
+        r.line(a, b, qRgb(255, 255, 255));
+        r.line({c.x, c.x, 0}, {c.x, c.x, 0}, qRgb(255, 255, 255));
+        r.marker({c.x, c.x, 0}, 3, qRgb(255, 255, 255));
+        if (c.drawn >= 0) {
+            EXPECT_EQ(countColour(r.image(), kBack) < 32 * 32 - 100, c.drawn == 1) << c.what;
+        }
+    }
 }

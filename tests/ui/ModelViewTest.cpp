@@ -60,6 +60,13 @@ protected:
         QApplication::sendEvent(canvas(), &event);
     }
 
+    // The picture of the view as it is now, once the worker has drawn it.
+    QImage drawn() const
+    {
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!canvas()->picture().isNull(), 20000); }();
+        return canvas()->picture();
+    }
+
     PieModel truck;
     QImage page;
     ModelView view;
@@ -83,7 +90,7 @@ TEST_F(ModelViewTest, TurnZoomTogglesAndReset)
 {
     view.setModel(truck, page, QString());
     const ModelRenderOptions first = options();
-    const QImage firstPicture = canvas()->picture();
+    const QImage firstPicture = drawn();
 
     drag(QPoint(100, 100), QPoint(160, 80));
     EXPECT_FLOAT_EQ(options().yaw, first.yaw - 30);
@@ -92,7 +99,7 @@ TEST_F(ModelViewTest, TurnZoomTogglesAndReset)
     EXPECT_FLOAT_EQ(options().pitch, 89);
     wheel(2);
     EXPECT_NEAR(options().zoom, 1.15f * 1.15f, 1e-4);
-    EXPECT_NE(canvas()->picture(), firstPicture);
+    EXPECT_NE(drawn(), firstPicture);
 
     child<QCheckBox>("modelWireframe")->click();
     EXPECT_TRUE(options().wireframe);
@@ -112,7 +119,7 @@ TEST_F(ModelViewTest, TurnZoomTogglesAndReset)
     EXPECT_FALSE(child<QCheckBox>("modelWireframe")->isChecked());
     EXPECT_FALSE(child<QCheckBox>("modelConnectors")->isChecked());
     EXPECT_EQ(child<QComboBox>("modelTeam")->currentIndex(), 0);
-    EXPECT_EQ(canvas()->picture(), firstPicture);
+    EXPECT_EQ(drawn(), firstPicture);
 }
 
 // Levels can be shown one at a time; without its page the model is grey and the note says why.
@@ -131,6 +138,42 @@ TEST_F(ModelViewTest, LevelsAndAMissingPage)
     EXPECT_EQ(
         view.summary(),
         QStringLiteral("PIE 3, 456 points, %1 polygons, 2 levels").arg(2 * truck.levels[0].polygons.size()));
+}
+
+// A model whose polygons each fill the picture costs their areas summed: the canvas draws it on a
+// worker within its budget, the window answers meanwhile, and the note says the picture is partial.
+TEST_F(ModelViewTest, AModelTooCostlyToDrawWholeIsDrawnInPartOffTheWindowsThread)
+{
+    PieModel heavy;
+    heavy.version = 3;
+    PieLevel level;
+    level.points = {{-100, -100, 0}, {100, -100, 0}, {0, 100, 0}};
+    PiePolygon polygon;
+    polygon.indices = {0, 1, 2};
+    level.polygons.assign(60000, polygon);
+    heavy.levels.push_back(level);
+    view.setModel(heavy, QImage(), QString());
+    EXPECT_TRUE(canvas()->picture().isNull()) << "setModel does not draw on the window's thread";
+    const QImage picture = drawn();
+    EXPECT_EQ(picture.size(), canvas()->size());
+    EXPECT_FALSE(canvas()->pictureComplete());
+    EXPECT_TRUE(ModelCanvas::partialNote().startsWith(QStringLiteral("Drawn in part")));
+    const QImage shown = canvas()->grab().toImage();
+    EXPECT_NE(shown.convertToFormat(QImage::Format_RGB32), picture) << "the note is said over the picture";
+
+    // A view asked for while a drawing runs replaces it; the last one asked for is the one shown.
+    wheel(1);
+    wheel(1);
+    const QImage zoomed = drawn();
+    ModelRenderOptions expected = options();
+    RenderBudget budget;
+    budget.pixels = kInteractiveRenderBudget;
+    EXPECT_EQ(zoomed, renderModel(heavy, QImage(), expected, budget, nullptr));
+
+    view.setModel(truck, page, QString());
+    drawn();
+    EXPECT_TRUE(canvas()->pictureComplete());
+    EXPECT_EQ(canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32), canvas()->picture());
 }
 
 // The menu's saves need a model and the prompter their dialogs go through; copying, a model.

@@ -115,6 +115,8 @@ TEST_F(Preview, DoubleClickOrEnterOpensTheViewerInTheFormTheDataAllows)
         EXPECT_TRUE(viewer()->isWindow());
         EXPECT_EQ(viewer()->parentWidget(), form.get());
         EXPECT_EQ(viewer()->windowTitle(), title(c.key));
+        // Stats are read on a worker thread: the Table form comes when they have been.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer()->form() == c.form; }, 10000));
         EXPECT_EQ(viewer()->form(), c.form);
         EXPECT_EQ(page()->objectName(), QLatin1String(c.page));
         EXPECT_EQ(offeredForms().join(QLatin1Char(' ')), QLatin1String(c.offered));
@@ -199,7 +201,7 @@ TEST_F(Preview, AMapShowsItsTerrainWithItsSizeAndVersion)
 TEST_F(Preview, AStatsTableSortsByColumnAndFollowsLinksToEntries)
 {
     pressEnter(line("item26")); // body.json
-    ASSERT_EQ(viewer()->form(), ContentKind::Table);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer()->form() == ContentKind::Table; }, 10000));
     auto* table = viewer()->findChild<QTableWidget*>(QStringLiteral("statsTable"));
     QStringList headers;
     for (int column = 0; column < table->columnCount(); ++column)
@@ -246,7 +248,7 @@ TEST_F(Preview, AStatsTableSortsByColumnAndFollowsLinksToEntries)
     form->InitForm(true);
     form->LoadArchive(write("named.wdg", named.archive));
     pressEnter(list()->topLevelItem(0));
-    ASSERT_EQ(viewer()->form(), ContentKind::Table);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer()->form() == ContentKind::Table; }, 10000));
     EXPECT_EQ(table->columnCount(), 3);
     EXPECT_EQ(column(1), QStringLiteral("Viper Cobra"));
     pressEnter(list()->topLevelItem(1));
