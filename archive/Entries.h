@@ -24,6 +24,7 @@ struct Entry
     std::uint8_t texturePage = 0;
     std::string resourceList; // name of the resource list holding the entry
     bool catalogued = false;  // the name came from the name catalogue
+    bool remembered = false;  // the name came from the names the user gave files this program packed
     int mentionedBy = -1;     // the row whose text gave the name, when the archive named it
 };
 

@@ -1,6 +1,7 @@
 #include "archive/EntryNaming.h"
 
 #include "archive/WdgFormat.h"
+#include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 
 #include <cstring>
@@ -77,8 +78,20 @@ void nameEntry(Entry& entry, std::uint32_t typeHash, BlockCache& data, NamingCou
         }
     }
 
-    entry.name = "$" + hashText(entry.nameHash);
     entry.mapFile = false;
+    if (const RememberedNames::Row* row = catalogues.remembered.find(entry.nameHash)) {
+        entry.name = (*row)[1];
+        entry.directory = (*row)[3];
+        entry.remembered = true;
+        // The type the user gave is shown when the record still has it; a record of another type
+        // is typed from its own hash below.
+        if (!(*row)[2].empty() && typeNameHash((*row)[2]) == typeHash) {
+            entry.type = (*row)[2];
+            return;
+        }
+    }
+    if (!entry.remembered)
+        entry.name = "$" + hashText(entry.nameHash);
     if (typeHash == wdg::kMiscDataTypeHash) {
         entry.type = wdg::kMiscDataType;
         return;
@@ -89,7 +102,8 @@ void nameEntry(Entry& entry, std::uint32_t typeHash, BlockCache& data, NamingCou
         entry.type = "$" + typeText;
         return;
     }
-    entry.name += "." + catalogues.types.cell(typeRow, 2);
+    if (!entry.remembered)
+        entry.name += "." + catalogues.types.cell(typeRow, 2);
     entry.type = catalogues.types.cell(typeRow, 0);
 }
 

@@ -28,8 +28,8 @@ std::string resourceListName(std::uint32_t nameHash, const Catalogues& catalogue
 inline constexpr std::size_t kTagBlockSize = 4096;
 
 // Names an entry whose nameHash, size, passThrough and dataOffset are set: fills mapFile, name,
-// type and directory from the name catalogue, a content tag at the start of its data, or the
-// type catalogue, in that order of preference.
+// type and directory from the name catalogue, a content tag at the start of its data, the
+// remembered names, or the type catalogue, in that order of preference.
 //
 // The tag is read from the archive's data through `data` wherever its four bytes lie inside the
 // file, whatever the entry's declared size; an entry whose first four bytes are not all in the

@@ -71,4 +71,9 @@ std::string entryInfoMessage(const Entry& entry)
            "Software flag: " + flag + "\r" + "Texture page: " + page + "\r";
 }
 
+std::string rememberedNameLine(const Entry& entry)
+{
+    return entry.remembered ? "named by a remembered name\r" : "";
+}
+
 } // namespace tallowmere

@@ -43,4 +43,8 @@ int rowFromKey(const std::string& key);
 // The entry-information message: seven lines, each ended by a single carriage return.
 std::string entryInfoMessage(const Entry& entry);
 
+// The line the entry information adds for a name the user gave (the remembered names), ended by a
+// carriage return; empty for any other name.
+std::string rememberedNameLine(const Entry& entry);
+
 } // namespace tallowmere

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/RememberedNames.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -74,6 +76,9 @@ struct Catalogues
 {
     NameCatalogue names;
     TypeCatalogue types;
+    // The names the user gave files this program packed; consulted after the name catalogue and
+    // the content tags. Empty unless the front end loaded them (loadRememberedNames).
+    RememberedNames remembered;
 };
 
 struct CatalogueLoadResult

@@ -5,6 +5,7 @@
 #include "cli/CommandTable.h"
 #include "extract/Folders.h"
 #include "extract/OutputFiles.h"
+#include "files/TemporaryCleanup.h"
 #include "settings/DataFolders.h"
 
 #include <QCommandLineParser>
@@ -329,7 +330,28 @@ std::optional<Catalogues> commandCatalogues(const Invocation& call)
         if (folderNamed)
             return std::nullopt;
     }
+    // Remembered names that cannot be read are only a note: the archive is named without them.
+    std::string error;
+    if (remembering(call) &&
+        !loadRememberedNames(rememberedNamesPath(call.env.userDir), catalogues.remembered, &error))
+        call.err << "tallowmere-cli: note: " << printable(error) << "\n";
     return catalogues;
+}
+
+bool remembering(const Invocation& call)
+{
+    return call.env.rememberNames && !call.env.userDir.empty() && !call.has("--no-remember");
+}
+
+void rememberGivenNames(const Invocation& call, const RememberedNames& given)
+{
+    if (!remembering(call) || given.empty())
+        return;
+    // Interrupted, the run leaves no temporary of the names file behind.
+    const TemporaryCleanupOnSignals cleanup;
+    const std::string error = rememberNames(rememberedNamesPath(call.env.userDir), given);
+    if (!error.empty())
+        call.err << "tallowmere-cli: note: " << printable(error) << "\n";
 }
 
 std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex* contents)
@@ -377,18 +399,6 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex*
         return nullptr;
     }
     return nullptr;
-}
-
-int parseRow(const Invocation& call, const std::string& text, const Entries& entries)
-{
-    int row = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
-    if (error != std::errc() || end != text.data() + text.size() || row < 0 || row >= entries.count()) {
-        call.err << "tallowmere-cli: No entry at row " << printable(text) << ": the archive has "
-                 << entries.count() << " entries (rows 0 to " << entries.count() - 1 << ").\n";
-        return -1;
-    }
-    return row;
 }
 
 std::string jsonString(const std::string& latin1)

@@ -11,6 +11,9 @@ struct Environment
 {
     std::string programDir; // where "Files.txt" and "Types.txt" lie by default
     std::string userDir;    // a user's own catalogues, preferred file by file when present; empty: none
+    // The user's setting "RememberNames": names given to pack and add are kept in the user's folder
+    // ("Names.txt") and name entries of every archive opened; --no-remember turns it off for a run.
+    bool rememberNames = true;
     bool stderrIsTerminal = false;
     bool stdoutIsTerminal = false; // names in list's text output are then shown with controls escaped
     // Why writing to the output stream failed: the errno of its first failed write, 0 when not

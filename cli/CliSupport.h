@@ -47,6 +47,12 @@ enum ExitStatus
 // folder with --catalogues: then nothing is returned.
 std::optional<Catalogues> commandCatalogues(const Invocation& call);
 
+// Whether this run reads and adds remembered names: the setting, a user folder, no --no-remember.
+bool remembering(const Invocation& call);
+
+// Adds names the user gave to the remembered names; a failure is a note on `err` only.
+void rememberGivenNames(const Invocation& call, const RememberedNames& given);
+
 // Loads the catalogues (reporting a missing "Files.txt" and going on) and then the archive named
 // by the first positional argument. Reports any failure on `err` and returns null.
 // With `contents`, the archive's texts are also scanned into it, and the names they give are
@@ -69,7 +75,25 @@ std::shared_ptr<ByteSource> archiveBytes(const Invocation& call, const std::stri
 void readContents(const Invocation& call, const TypeCatalogue& types, LoadedArchive& archive,
                   ContentIndex& contents);
 
-// Parses a row number given on the command line; reports and returns -1 when it names no row.
+// The rows an entry argument names, read alike by every command: a row number ("3"), a list key
+// ("item3"), or a name or shell pattern matched as extract matches it against the lines the list
+// shows under the view filters (its names from the catalogues, tags, remembered names and the
+// archive's texts); a name no listed line shows takes the rows of its hash, and "$HASH" those of
+// that hash. `error` is set for a row number past the table's end.
+struct EntryMatch
+{
+    std::vector<int> rows;
+    std::string error;
+};
+// `withDuplicates`: a matched line brings the rows the list hides behind it (same name).
+EntryMatch entryRows(const Invocation& call, const Entries& entries, const std::string& argument,
+                     bool withDuplicates = false);
+
+// "item3 body.json, item9 stats\body.json": the rows' keys and names, for a message.
+std::string describeRows(const Entries& entries, const std::vector<int>& rows);
+
+// The one row an argument names (entryRows); reports on `err` and returns -1 when it names none
+// or several.
 int parseRow(const Invocation& call, const std::string& text, const Entries& entries);
 
 std::string jsonString(const std::string& latin1);
@@ -91,6 +115,9 @@ std::string plural(std::uint64_t count, const char* word);
 // `unmatched` tells whether there was one.
 std::vector<FileListItem> selectLines(const Invocation& call, const std::vector<FileListItem>& listed,
                                       const std::vector<std::string>& patterns, bool& unmatched);
+
+// Whether --type and --exclude leave an entry's line in.
+bool keptBySelection(const Invocation& call, const Entry& entry);
 
 // Whether the shell glob `pattern` matches the line's name or directory and name.
 bool matchesLine(const std::string& pattern, const FileListItem& line);

@@ -17,6 +17,9 @@ const OptionSpec kForce{"--force", 0, nullptr,
 const OptionSpec kNoContentNames{"--no-content-names", 0, nullptr,
                                  "name entries by the catalogues and content tags only, not by the file "
                                  "names the archive's own texts mention"};
+const OptionSpec kNoRemember{"--no-remember", 0, nullptr,
+                             "neither name entries by the names remembered from earlier packs and adds, "
+                             "nor remember the names this run gives"};
 
 // The window's three view filters.
 const OptionSpec kNoMap{"--no-map", 0, nullptr, "hide map files (the window's Map files off)"};
@@ -41,7 +44,7 @@ std::vector<OptionSpec> join(std::initializer_list<std::vector<OptionSpec>> grou
 
 const std::vector<OptionSpec> kFilters{kNoMap, kDuplicates, kPassthru};
 const std::vector<OptionSpec> kSelection{kExclude, kType};
-const std::vector<OptionSpec> kArchive{kCatalogues, kForce, kNoContentNames};
+const std::vector<OptionSpec> kArchive{kCatalogues, kForce, kNoContentNames, kNoRemember};
 
 } // namespace
 
@@ -71,13 +74,14 @@ const std::vector<CommandSpec>& commandTable()
          "was compiled from, and how many of its entries have names.",
          "tallowmere-cli header --json demo.wdg", headerCommand},
         {"entry", "ARCHIVE ROW", 2, 2, join({{kJson}, kArchive}), "show one entry's information",
-         "Shows the window's entry information for ROW (the number behind \"item\" in a key); with\n"
-         "--json the same object 'list --json --long' gives for it.",
+         "Shows the window's entry information for ROW: a row number, a key (item3) or a name or\n"
+         "pattern that names one entry as list shows it; with --json the same object\n"
+         "'list --json --long' gives for it.",
          "tallowmere-cli entry --json demo.wdg 0", entryCommand},
-        {"cat", "ARCHIVE ROW|PATTERN...", 2, kAnyNumber, join({kFilters, kSelection, kArchive}),
+        {"cat", "ARCHIVE ROW|KEY|NAME|PATTERN...", 2, kAnyNumber, join({kFilters, kSelection, kArchive}),
          "write entries' data to standard output",
-         "Writes the data of each ROW, or of each listed line a PATTERN matches, one after another\n"
-         "to standard output.",
+         "Writes the data of each ROW or KEY (item3), or of each listed line a NAME or PATTERN\n"
+         "matches, one after another to standard output.",
          "tallowmere-cli cat demo.wdg weapons.json", catCommand},
         {"extract", "ARCHIVE DEST [PATTERN...]", 1, kAnyNumber,
          join({{{"--dirs", 0, nullptr, "make sub-folders for directories longer than two characters"},
@@ -142,18 +146,20 @@ const std::vector<CommandSpec>& commandTable()
                 {"--level", 0, "N", "draw level N only, from 1 (default: all levels)"}},
                kArchive}),
          "draw a model or a map to a PNG picture as the viewer does",
-         "Draws the model at ROW of ARCHIVE to a PNG picture, as the viewer draws it: textured with\n"
-         "its texture page when the archive holds it, else in flat grey. A map (Game.map) is drawn\n"
-         "as the viewer's Map form draws it, from above, its tiles from the tileset's page when the\n"
-         "archive holds one; --size then sets the side the map fits (default 512), and --yaw,\n"
-         "--pitch and --level do not apply. OUTPUT is replaced only once complete.",
+         "Draws the model at ROW of ARCHIVE (a row, a key such as item22 or a name) to a PNG\n"
+         "picture, as the viewer draws it: textured with its texture page when the archive holds\n"
+         "it, else in flat grey. A map (Game.map) is drawn as the viewer's Map form draws it, from\n"
+         "above, its tiles from the tileset's page when the archive holds one; --size then sets\n"
+         "the side the map fits (default 512), and --yaw, --pitch and --level do not apply.\n"
+         "OUTPUT is replaced only once complete.",
          "tallowmere-cli render --size 800x600 --yaw 90 demo.wdg 22 truck.png", renderCommand},
         {"convert", "ARCHIVE ROW OUTPUT", 3, 3, kArchive,
          "write an entry in a standard format: a model as OBJ, a picture as PNG",
-         "Converts the entry at ROW of ARCHIVE to a standard format chosen by OUTPUT's extension:\n"
-         ".obj, a model as Wavefront OBJ, with an MTL file and its texture page as a PNG beside it\n"
-         "(same name, .mtl and .png) when the archive holds the page; .png, a picture (PCX, PNG or\n"
-         "any other the viewer shows) as PNG. Every file is replaced only once complete.",
+         "Converts the entry at ROW of ARCHIVE (a row, a key or a name) to a standard format chosen\n"
+         "by OUTPUT's extension: .obj, a model as Wavefront OBJ, with an MTL file and its texture\n"
+         "page as a PNG beside it (same name, .mtl and .png) when the archive holds the page;\n"
+         ".png, a picture (PCX, PNG or any other the viewer shows) as PNG. Every file is replaced\n"
+         "only once complete.",
          "tallowmere-cli convert demo.wdg 22 truck.obj", convertCommand},
         {"names", "ARCHIVE", 1, 1, join({{kJson}, kArchive}),
          "list the file names the archive's own texts mention",
@@ -177,7 +183,7 @@ const std::vector<CommandSpec>& commandTable()
          "tallowmere-cli refs demo.wdg\n"
          "tallowmere-cli refs --json demo.wdg 0",
          refsCommand},
-        {"unpack", "ARCHIVE FOLDER", 2, 2, join({{kJson}, {kCatalogues}}),
+        {"unpack", "ARCHIVE FOLDER", 2, 2, join({{kJson}, {kCatalogues, kNoContentNames, kNoRemember}}),
          "write an archive's files, resource lists and manifest into a folder",
          "Writes every entry's data of ARCHIVE into FOLDER (made when missing; it must be empty),\n"
          "under sub-folders for known directories, one resource list (.wrf) per list of the archive\n"
@@ -189,13 +195,30 @@ const std::vector<CommandSpec>& commandTable()
          2,
          2,
          {{"--wdg4", 0, nullptr, "write a WDG4 archive (no internal ID, name or required archives)"},
-          kBackup},
+          {"--strict", 0, nullptr,
+           "refuse to pack when a file of FOLDER would be left out, or a list holds a line the manifest "
+           "doesn't"},
+          {"--embed-names", 0, nullptr,
+           "store the files' names and directories in the archive as the entry tallowmere-names.wrf, a "
+           "resource list every copy of the program names the entries from"},
+          kBackup,
+          kCatalogues,
+          kNoRemember},
          "build an archive from an unpacked folder or from resource lists",
          "Builds the archive OUTPUT from FOLDER: from its manifest 'archive.manifest' when it has\n"
          "one, otherwise from the resource lists (.wrf) in it and the files they name, hashed with\n"
-         "the game's hash, with a WDG5 header of ID 0 named after the folder. A missing file is an\n"
-         "error that names it, and nothing is written. The archive is written beside OUTPUT, read\n"
-         "back and checked, and only then takes its name.\n"
+         "the game's hash, with a WDG5 header of ID 0 named after the folder; with neither, from\n"
+         "every file below FOLDER (hidden ones aside), one list named after the folder, each path\n"
+         "giving a directory and each file typed as 'add' types it. A name that carries its hash\n"
+         "($1CE6AF7.png), a type $4E14 and a list $A11CE36.wrf keep those hashes. Files nothing\n"
+         "packs are named ('not packed: ...'). A missing file is an error that names it, and\n"
+         "nothing is written. The archive is written beside OUTPUT, read back and checked, and only\n"
+         "then takes its name. The names the folder gives are remembered (--no-remember: not).\n"
+         "\n"
+         "Resource list lines (.wrf):\n"
+         "  /* comment */  // comment\n"
+         "  directory \"stats\"            the folder of the file lines after it ('/' or '\\')\n"
+         "  file SBODY \"body.json\"        a file of that type: FOLDER/stats/body.json\n"
          "\n"
          "Manifest lines (one statement a line, '#' begins a comment):\n"
          "  tallowmere-manifest 1\n"
@@ -221,11 +244,12 @@ const std::vector<CommandSpec>& commandTable()
            "list"},
           {"--type", 0, "TYPE", "the entry type (default: the catalogue's type for the file's extension)"},
           {"--dir", 0, "DIR",
-           "the folder the game loads the file from, checked against the catalogue (archives store no "
-           "directories)"},
+           "the folder the game loads the file from, checked against the catalogue and remembered with the "
+           "name (archives store no directories)"},
           {"--name", 0, "NAME", "the name in the archive (default: the file's own; one FILE only)"},
           kBackup,
-          kCatalogues},
+          kCatalogues,
+          kNoRemember},
          "add files to an archive, or replace entries of the same name",
          "Adds each FILE to a resource list of ARCHIVE, or replaces the entry of that list with the\n"
          "same name hash (and says so). A name whose hash equals that of a different name already\n"
@@ -233,16 +257,19 @@ const std::vector<CommandSpec>& commandTable()
          "beside itself, checked, then renamed.",
          "tallowmere-cli add --list cam1.wrf --type MISCDATA demo.wdg listing.txt",
          addCommand},
-        {"delete",
-         "ARCHIVE ROW|NAME...",
-         2,
-         kAnyNumber,
-         {kBackup, kCatalogues},
-         "remove entries from an archive by row or name",
-         "Removes entries from ARCHIVE: by row, as 'tallowmere-cli list' numbers them, or by name\n"
-         "(the name list shows, $HASH, or a file name whose hash the entry has). Every ROW and NAME\n"
-         "must match, or nothing is changed.",
-         "tallowmere-cli delete demo.wdg weapons.json",
+        {"delete", "ARCHIVE ROW|KEY|NAME|PATTERN...", 2, kAnyNumber,
+         join({{{"--all", 0, nullptr, "delete every entry a NAME or PATTERN names, not only a single one"},
+                kBackup},
+               kFilters,
+               {kCatalogues, kNoContentNames, kNoRemember}}),
+         "remove entries from an archive by row, key, name or pattern",
+         "Removes entries from ARCHIVE: by row or key, as 'tallowmere-cli list' numbers them, or by\n"
+         "name or pattern, matched as extract matches them against the names list shows ($HASH, or\n"
+         "a file name whose hash the entry has, find entries no line shows). A NAME that names\n"
+         "several entries is refused with their list unless --all is given. Every argument must\n"
+         "match, or nothing is changed.",
+         "tallowmere-cli delete demo.wdg icevan.pie\n"
+         "tallowmere-cli delete --all demo.wdg Feat.bjo",
          deleteCommand},
         {"set",
          "ARCHIVE",

@@ -85,6 +85,23 @@ std::vector<FileListItem> selectLines(const Invocation& call, const std::vector<
     return lines;
 }
 
+bool keptBySelection(const Invocation& call, const Entry& entry)
+{
+    FileListItem line;
+    line.file = entry.name;
+    line.type = entry.type;
+    line.directory = entry.directory;
+    const auto type = call.values.find("--type");
+    if (type != call.values.end() && !sameTextAnyCase(latin1ToUtf8(line.type), type->second))
+        return false;
+    const auto excludes = call.lists.find("--exclude");
+    if (excludes != call.lists.end())
+        for (const std::string& pattern : excludes->second)
+            if (matchesLine(pattern, line))
+                return false;
+    return true;
+}
+
 bool isRowNumber(const std::string& text)
 {
     return !text.empty() &&

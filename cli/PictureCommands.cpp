@@ -150,7 +150,8 @@ int renderCommand(const Invocation& call)
     ModelRenderOptions view;
     if (!readView(call, view))
         return kUsage;
-    const auto archive = openArchive(call);
+    ContentIndex contents;
+    const auto archive = openArchive(call, &contents);
     if (!archive)
         return kFailure;
     const int row = parseRow(call, call.positionals[1], archive->entries);
@@ -172,7 +173,8 @@ int convertCommand(const Invocation& call)
     if (extension != "obj" && extension != "png")
         return usageError(call, "convert writes a model to .obj or a picture to .png; OUTPUT ends in '." +
                                     printable(extension) + "'");
-    const auto archive = openArchive(call);
+    ContentIndex contents;
+    const auto archive = openArchive(call, &contents);
     if (!archive)
         return kFailure;
     const int row = parseRow(call, call.positionals[1], archive->entries);

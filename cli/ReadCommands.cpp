@@ -38,12 +38,23 @@ int namedFromContents(const Entries& entries)
     return named;
 }
 
+// Entries named by the names the user gave files this program packed.
+int namedRemembered(const Entries& entries)
+{
+    int named = 0;
+    for (const Entry& entry : entries)
+        named += entry.remembered ? 1 : 0;
+    return named;
+}
+
 const char* nameSource(const Entry& entry)
 {
     if (entry.catalogued)
         return "catalogue";
     if (entry.mapFile)
         return "tag";
+    if (entry.remembered)
+        return "remembered";
     if (entry.mentionedBy >= 0)
         return "contents";
     return "none";
@@ -171,7 +182,8 @@ int headerCommand(const Invocation& call)
         writeJsonArray(out, header.resourceLists);
         out << ",\"entryCount\":" << archive->entries.count()
             << ",\"named\":" << namedEntries(archive->entries)
-            << ",\"namedFromContents\":" << namedFromContents(archive->entries) << "}\n";
+            << ",\"namedFromContents\":" << namedFromContents(archive->entries)
+            << ",\"namedRemembered\":" << namedRemembered(archive->entries) << "}\n";
     } else {
         out << "Version:       WDG" << header.version << "\n"
             << "Internal ID:   " << shown(call, header.internalId) << "\n"
@@ -186,9 +198,14 @@ int headerCommand(const Invocation& call)
         // Names from the archive's texts are counted apart from those the program knows itself.
         const int known = namedEntries(archive->entries);
         const int fromContents = namedFromContents(archive->entries);
-        out << "Named:         " << known + fromContents << " of " << archive->entries.count();
+        const int remembered = namedRemembered(archive->entries);
+        out << "Named:         " << known + remembered + fromContents << " of " << archive->entries.count();
         if (!call.has("--no-content-names"))
-            out << " (" << known << " by catalogue, " << fromContents << " from contents)";
+            out << " (" << known << " by catalogue, "
+                << (remembered ? std::to_string(remembered) + " remembered, " : std::string()) << fromContents
+                << " from contents)";
+        else if (remembered)
+            out << " (" << known << " by catalogue, " << remembered << " remembered)";
         out << "\n";
     }
     return out ? kSuccess : kFailure;
@@ -217,7 +234,7 @@ int entryCommand(const Invocation& call)
         return call.out ? kSuccess : kFailure;
     }
     // The message's line breaks are carriage returns; each of its lines is shown on its own.
-    std::string message = entryInfoMessage(archive->entries[row]);
+    std::string message = entryInfoMessage(archive->entries[row]) + rememberedNameLine(archive->entries[row]);
     if (!call.has("--no-content-names"))
         message += contents.infoLines(archive->entries, row);
     std::size_t start = 0;
@@ -268,35 +285,35 @@ int writeRow(const Invocation& call, const LoadedArchive& archive, int row, std:
 
 } // namespace
 
-// cat ARCHIVE ROW|PATTERN...: the data of each row, or of each listed line a pattern takes, one
-// after another. A row number names any row; a pattern looks at the lines under the filters.
+// cat ARCHIVE ROW|KEY|NAME|PATTERN...: the data of each entry the arguments name, one after
+// another. A row number or key names any row; a name or pattern looks at the listed lines, as
+// extract does, with --exclude and --type narrowing what it takes.
 int catCommand(const Invocation& call)
 {
-    const auto archive = openArchive(call);
+    ContentIndex contents;
+    const auto archive = openArchive(call, &contents);
     if (!archive)
         return kFailure;
-    std::vector<FileListItem> listed;
-    bool listedYet = false;
+    const Entries& entries = archive->entries;
     std::vector<int> rows;
     int status = kSuccess;
     for (std::size_t i = 1; i < call.positionals.size(); ++i) {
         const std::string& argument = call.positionals[i];
-        if (isRowNumber(argument)) {
-            const int row = parseRow(call, argument, archive->entries);
-            if (row < 0)
-                return kFailure;
-            rows.push_back(row);
+        const EntryMatch match = entryRows(call, entries, argument);
+        if (!match.error.empty()) {
+            call.err << "tallowmere-cli: " << match.error << ".\n";
+            return kFailure;
+        }
+        if (match.rows.empty()) {
+            call.err << errorLine(argument, "not found in the archive's list") << "\n";
+            status = kFailure;
             continue;
         }
-        if (!listedYet) {
-            listed = fileListItems(archive->entries, call.filters());
-            listedYet = true;
-        }
-        bool unmatched = false;
-        for (const FileListItem& line : selectLines(call, listed, {argument}, unmatched))
-            rows.push_back(line.row);
-        if (unmatched)
-            status = kFailure;
+        const bool chosen =
+            isRowNumber(argument) || (argument.rfind("item", 0) == 0 && isRowNumber(argument.substr(4)));
+        for (const int row : match.rows)
+            if (chosen || keptBySelection(call, entries[row]))
+                rows.push_back(row);
     }
     std::vector<char> piece(64000);
     for (const int row : rows)

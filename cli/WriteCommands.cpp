@@ -14,6 +14,9 @@
 #include "pack/ArchiveSave.h"
 #include "pack/Packer.h"
 #include "pack/Unpacker.h"
+#include "references/ContentIndex.h"
+#include "references/ContentScan.h"
+#include "references/NameMentions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -235,6 +238,7 @@ int unpackCommand(const Invocation& call)
     ProgressLine progress(call, "Unpacking");
     UnpackCallbacks callbacks;
     callbacks.progress = progress.callback();
+    callbacks.contentNames = !call.has("--no-content-names");
     const std::shared_ptr<ByteSource> source = archiveBytes(call, call.positionals[0]);
     if (!source)
         return kFailure;
@@ -268,12 +272,31 @@ int unpackCommand(const Invocation& call)
 
 int packCommand(const Invocation& call)
 {
-    const PackPlan pack = planFromFolder(call.positionals[0], call.has("--wdg4"));
+    PackOptions options;
+    options.wdg4 = call.has("--wdg4");
+    options.strict = call.has("--strict");
+    options.embedNames = call.has("--embed-names");
+    // Only a folder of plain files needs the catalogues, to type its files.
+    std::optional<Catalogues> catalogues;
+    bool loaded = false;
+    options.catalogues = [&]() -> const Catalogues* {
+        if (!loaded)
+            catalogues = commandCatalogues(call);
+        loaded = true;
+        return catalogues ? &*catalogues : nullptr;
+    };
+    const PackPlan pack = planFromFolder(call.positionals[0], options);
     if (!pack.ok())
         return failure(call, call.positionals[0], oneLine(pack.error));
     for (const std::string& note : pack.notes)
         call.err << errorLine(call.positionals[0], "note: " + oneLine(note)) << "\n";
-    return save(call, call.positionals[1], pack.plan);
+    // Files the archive won't hold are named, so that nothing is left behind unseen.
+    for (const std::string& file : pack.unreferenced)
+        call.err << errorLine(call.positionals[0], "not packed: " + printable(file)) << "\n";
+    const int status = save(call, call.positionals[1], pack.plan);
+    if (status == kSuccess)
+        rememberGivenNames(call, pack.given);
+    return status;
 }
 
 int addCommand(const Invocation& call)
@@ -318,6 +341,7 @@ int addCommand(const Invocation& call)
     }
 
     std::map<std::uint32_t, std::string> addedNames; // by hash, in this run
+    RememberedNames newNames;
     for (const std::string& file : files) {
         struct stat info
         {};
@@ -395,50 +419,67 @@ int addCommand(const Invocation& call)
                                "changed");
         EntryContent content;
         content.path = file;
+        std::string directory;
+        if (const std::string* folder = value("--dir")) {
+            directory = *folder;
+            std::replace(directory.begin(), directory.end(), '/', '\\');
+        }
+        std::string directoryLatin1;
+        if (!utf8ToLatin1(directory, directoryLatin1))
+            directoryLatin1.clear();
+        newNames.add(name, type, directoryLatin1);
         const bool replaced = addEntry(editing.plan, list, record, content);
         call.out << (replaced ? "Replaced " : "Added ") << printable(given) << " (hash "
                  << hashText(record.nameHash) << ", type " << printable(type) << ", " << record.size
                  << " bytes)\n";
     }
-    return save(call, archive, editing.plan);
+    const int status = save(call, archive, editing.plan);
+    if (status == kSuccess)
+        rememberGivenNames(call, newNames);
+    return status;
 }
 
 int deleteCommand(const Invocation& call)
 {
     if (call.positionals.size() < 2)
-        return usageError(call, "'delete' takes 2 arguments or more (ARCHIVE ROW|NAME...)");
+        return usageError(call, "'delete' takes 2 arguments or more (ARCHIVE ROW|KEY|NAME|PATTERN...)");
     const std::string& archive = call.positionals[0];
     Editing editing;
     if (!openForEditing(call, editing))
         return kFailure;
+    if (editing.entries.size() > static_cast<std::size_t>(Entries::kCapacity))
+        return failure(call, archive,
+                       "The archive holds more than " + std::to_string(Entries::kCapacity) +
+                           " entries, more than the reader takes; nothing was changed");
+    // The entries named as the list names them, so that a name the list shows finds its row.
+    Entries entries;
+    for (const Entry& entry : editing.entries)
+        entries.append(entry);
+    if (!call.has("--no-content-names")) {
+        const ContentIndex contents(
+            entries, scanContents(entries, *editing.source, fileNameExtensions(editing.catalogues.types)));
+        contents.applyNames(entries);
+    }
     std::set<std::size_t> rows;
     for (std::size_t i = 1; i < call.positionals.size(); ++i) {
         const std::string& wanted = call.positionals[i];
-        std::uint32_t row = 0;
-        if (parseNumber(wanted, row)) {
-            if (row >= editing.entries.size())
-                return failure(call, archive,
-                               "No entry at row " + printable(wanted) + ": the archive has " +
-                                   std::to_string(editing.entries.size()) + " entries; nothing was changed");
-            rows.insert(row);
-            continue;
-        }
-        std::string latin1;
-        const bool text = utf8ToLatin1(wanted, latin1);
-        bool found = false;
-        for (std::size_t j = 0; j < editing.entries.size(); ++j) {
-            const Entry& entry = editing.entries[j];
-            if (text && (entry.name == latin1 || "$" + hashText(entry.nameHash) == latin1 ||
-                         (!entry.mapFile && fileNameHash(latin1) == entry.nameHash))) {
-                rows.insert(j);
-                found = true;
-            }
-        }
-        if (!found)
+        // A name hides its duplicates in the list, but deleting it leaves them: they count too.
+        const EntryMatch match = entryRows(call, entries, wanted, true);
+        if (!match.error.empty())
+            return failure(call, archive, match.error + "; nothing was changed");
+        if (match.rows.empty())
             return failure(call, archive, "No entry is named " + printable(wanted) + "; nothing was changed");
+        // One name shown by several entries (both maps' Feat.bjo) is no choice of one of them.
+        if (match.rows.size() > 1 && !call.has("--all"))
+            return failure(call, archive,
+                           printable(wanted) + " names " + std::to_string(match.rows.size()) + " entries (" +
+                               describeRows(entries, match.rows) +
+                               "); give their rows or keys, or --all to delete every one; nothing was "
+                               "changed");
+        rows.insert(match.rows.begin(), match.rows.end());
     }
     for (const std::size_t row : rows)
-        call.out << "Deleting " << entryLabel(editing.entries[row], row) << "\n";
+        call.out << "Deleting " << entryLabel(entries[static_cast<int>(row)], row) << "\n";
     deleteRows(editing.plan, rows);
     return save(call, archive, editing.plan);
 }

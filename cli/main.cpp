@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 #include "cli/DescriptorBuffer.h"
 #include "settings/DataFolders.h"
+#include "settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
         tallowmere::dataFolders(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
     env.programDir = folders.program;
     env.userDir = folders.user;
+    env.rememberNames = tallowmere::rememberNamesSetting(tallowmere::Settings());
     env.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
     env.stdoutIsTerminal = ::isatty(STDOUT_FILENO) != 0;
     return tallowmere::cli::run(std::vector<std::string>(argv + 1, argv + argc), out, std::cerr, env);

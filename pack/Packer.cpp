@@ -3,13 +3,19 @@
 #include "archive/Latin1Text.h"
 #include "catalogue/ResourceList.h"
 #include "gamehash/GameHash.h"
+#include "pack/EntryTyping.h"
+#include "pack/HashNames.h"
 #include "pack/Manifest.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -37,6 +43,76 @@ bool readWhole(const std::string& path, std::string& text, std::string& error)
     return true;
 }
 
+bool endsWithWrf(const std::string& name)
+{
+    if (name.size() <= 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return tail == ".wrf";
+}
+
+// Every file below `folder`, as paths relative to it with "/" between folders, in path order.
+// Hidden files and folders (a name beginning with ".") are no part of a mod's files; a link to
+// a folder is not followed.
+void filesBelow(const std::string& folder, const std::string& relative, std::vector<std::string>& files)
+{
+    const std::string path = relative.empty() ? folder : folder + "/" + relative;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* item = ::readdir(dir))
+        if (item->d_name[0] != '.')
+            names.emplace_back(item->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string inside = relative.empty() ? name : relative + "/" + name;
+        struct stat info
+        {};
+        if (::lstat((folder + "/" + inside).c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            filesBelow(folder, inside, files);
+        else
+            files.push_back(inside);
+    }
+}
+
+// "a/b/c.png" -> "a\b" (the catalogue's form of a directory), "c.png" -> "".
+std::string directoryOfPath(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {};
+    std::string directory = path.substr(0, slash);
+    std::replace(directory.begin(), directory.end(), '/', '\\');
+    return directory;
+}
+
+std::string folderName(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::string name = folder.substr(folder.find_last_of('/') + 1);
+    if (name == "." || name == ".." || name.empty()) {
+        // "." names the folder by its real path.
+        if (char* real = ::realpath(folder.c_str(), nullptr)) {
+            const std::string path = real;
+            std::free(real);
+            name = path.substr(path.find_last_of('/') + 1);
+        }
+    }
+    return name;
+}
+
+std::string lastPart(const std::string& path)
+{
+    return path.substr(path.find_last_of('/') + 1);
+}
+
 class Collector
 {
 public:
@@ -45,6 +121,7 @@ public:
     // Looks at a data file and returns its content; notes what is wrong with it.
     EntryContent content(const std::string& relative, const std::string& origin, std::uint32_t& size)
     {
+        m_used.insert(relative);
         EntryContent content;
         content.path = !relative.empty() && relative[0] == '/' ? relative : m_folder + "/" + relative;
         struct stat info
@@ -75,12 +152,43 @@ public:
         return text;
     }
 
+    // Whether an entry's data comes from this file (relative to the folder, "/" between folders).
+    bool used(const std::string& relative) const { return m_used.count(relative) != 0; }
+
 private:
     std::string m_folder;
     std::vector<std::string> m_missing;
+    std::set<std::string> m_used;
 };
 
-void planFromManifest(const std::string& folder, const Manifest& manifest, bool wdg4, PackPlan& pack)
+// The WDG5 internal name a folder gives: its own name, cut to 15 bytes.
+void nameAfterFolder(const std::string& folder, PackPlan& pack)
+{
+    std::string latin1;
+    const std::string base = folderName(folder);
+    if (!utf8ToLatin1(base, latin1))
+        latin1 = base;
+    if (latin1.size() > 15) {
+        pack.notes.push_back("the internal name is the folder's name cut to 15 bytes: \"" +
+                             latin1ToUtf8(latin1.substr(0, 15)) + "\" (change it with set --name)");
+        latin1.resize(15);
+    }
+    pack.plan.records.internalName = nameFieldOf(latin1);
+}
+
+// A name the user gave a file, remembered when it is a real name: one that hashes to the entry's
+// hash (not a "$HASH" stand-in nor a label of another hash) and whose type is a type name.
+void given(PackPlan& pack, const std::string& name, const std::string& type, std::uint32_t typeHash,
+           const std::string& directory, std::uint32_t nameHash)
+{
+    if (name.empty() || hashInName(name) || fileNameHash(name) != nameHash ||
+        nameHash == fileNameHash(kEmbeddedNamesFile))
+        return;
+    pack.given.add(name, !type.empty() && type[0] != '$' && typeNameHash(type) == typeHash ? type : "",
+                   directory);
+}
+
+void planFromManifest(const Manifest& manifest, bool wdg4, PackPlan& pack, Collector& collector)
 {
     ArchiveRecords& records = pack.plan.records;
     records.version = wdg4 ? 4 : manifest.version;
@@ -92,7 +200,6 @@ void planFromManifest(const std::string& folder, const Manifest& manifest, bool 
         pack.notes.push_back(
             "--wdg4: the internal ID, name and required archives of the manifest are left out");
     }
-    Collector collector(folder);
     for (const ManifestList& list : manifest.lists) {
         ResourceListRecord record;
         record.nameHash = list.nameHash;
@@ -107,99 +214,251 @@ void planFromManifest(const std::string& folder, const Manifest& manifest, bool 
                 contents.push_back(collector.content(
                     entry.file, std::string(kManifestFileName) + " line " + std::to_string(entry.line),
                     made.size));
+                given(pack, entry.name, entry.typeName, made.typeHash, directoryOfPath(entry.file),
+                      made.nameHash);
             }
             record.entries.push_back(made);
         }
         records.lists.push_back(std::move(record));
         pack.plan.contents.push_back(std::move(contents));
     }
-    pack.error = collector.error();
 }
 
-void planFromLists(const std::string& folder, bool wdg4, PackPlan& pack)
+bool readList(const std::string& folder, const std::string& listFile, ParsedResourceList& parsed,
+              std::string& error)
 {
-    std::vector<std::string> lists;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
-        pack.error = "Couldn't read the folder " + folder + ": " + std::strerror(errno);
-        return;
+    std::string text;
+    if (!readWhole(folder + "/" + listFile, text, error)) {
+        error = "Couldn't read " + folder + "/" + listFile + ": " + error;
+        return false;
     }
-    while (const dirent* item = ::readdir(dir)) {
-        const std::string name = item->d_name;
-        if (name.size() > 4 && name[0] != '.') {
-            std::string tail = name.substr(name.size() - 4);
-            std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) {
-                return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            });
-            if (tail == ".wrf")
-                lists.push_back(name);
-        }
+    parsed = parseResourceList(text);
+    if (!parsed.ok) {
+        error = folder + "/" + listFile + " line " + std::to_string(parsed.error.line) + ": " +
+                parsed.error.message;
+        return false;
     }
-    ::closedir(dir);
-    if (lists.empty()) {
-        pack.error = "Couldn't pack " + folder + ": it holds neither a manifest (" + kManifestFileName +
-                     ") nor resource lists (.wrf files)";
-        return;
-    }
-    std::sort(lists.begin(), lists.end());
+    return true;
+}
 
+// The data file a list's line names, relative to the folder.
+std::string linePath(const ResourceListFile& file)
+{
+    std::string path;
+    for (const char c : file.directory)
+        path.push_back(c == '\\' ? '/' : c);
+    if (!path.empty())
+        path += "/";
+    return latin1ToUtf8(path + file.name);
+}
+
+void planFromLists(const std::string& folder, const std::vector<std::string>& lists, bool wdg4,
+                   PackPlan& pack, Collector& collector)
+{
     ArchiveRecords& records = pack.plan.records;
     records.version = wdg4 ? 4 : 5;
-    if (!wdg4) {
-        std::string base = folder;
-        while (base.size() > 1 && base.back() == '/')
-            base.pop_back();
-        base = base.substr(base.find_last_of('/') + 1);
-        std::string latin1;
-        if (!utf8ToLatin1(base, latin1))
-            latin1 = base;
-        if (latin1.size() > 15) {
-            pack.notes.push_back("the internal name is the folder's name cut to 15 bytes: \"" +
-                                 latin1ToUtf8(latin1.substr(0, 15)) + "\" (change it with set --name)");
-            latin1.resize(15);
-        }
-        records.internalName = nameFieldOf(latin1);
-    }
-    Collector collector(folder);
+    if (!wdg4)
+        nameAfterFolder(folder, pack);
     for (const std::string& listFile : lists) {
-        std::string text;
-        std::string error;
-        if (!readWhole(folder + "/" + listFile, text, error)) {
-            pack.error = "Couldn't read " + folder + "/" + listFile + ": " + error;
+        ParsedResourceList parsed;
+        if (!readList(folder, listFile, parsed, pack.error))
             return;
-        }
-        const ParsedResourceList parsed = parseResourceList(text);
-        if (!parsed.ok) {
-            pack.error = folder + "/" + listFile + " line " + std::to_string(parsed.error.line) + ": " +
-                         parsed.error.message;
-            return;
-        }
         ResourceListRecord record;
-        record.nameHash = fileNameHash(listFile);
+        std::string listName;
+        if (!utf8ToLatin1(listFile, listName))
+            listName = listFile;
+        record.nameHash = nameHashOf(listName);
         std::vector<EntryContent> contents;
         for (const ResourceListFile& file : parsed.files) {
             EntryRecord made;
-            made.typeHash = typeNameHash(file.type);
-            made.nameHash = fileNameHash(file.name);
-            std::string path;
-            for (const char c : file.directory)
-                path.push_back(c == '\\' ? '/' : c);
-            if (!path.empty())
-                path += "/";
-            path = latin1ToUtf8(path + file.name);
-            contents.push_back(
-                collector.content(path, listFile + " line " + std::to_string(file.line), made.size));
+            made.typeHash = typeHashOf(file.type);
+            made.nameHash = nameHashOf(file.name);
+            contents.push_back(collector.content(linePath(file),
+                                                 listFile + " line " + std::to_string(file.line), made.size));
+            given(pack, file.name, file.type, made.typeHash, file.directory, made.nameHash);
             record.entries.push_back(made);
         }
         records.lists.push_back(std::move(record));
         pack.plan.contents.push_back(std::move(contents));
     }
-    pack.error = collector.error();
+}
+
+// A folder of plain files: each becomes an entry of one list named after the folder.
+void planFromFiles(const std::string& folder, const std::vector<std::string>& files,
+                   const PackOptions& options, PackPlan& pack, Collector& collector)
+{
+    ArchiveRecords& records = pack.plan.records;
+    records.version = options.wdg4 ? 4 : 5;
+    if (!options.wdg4)
+        nameAfterFolder(folder, pack);
+    if (files.empty()) {
+        pack.error = "Couldn't pack " + folder + ": it holds no files (nor a manifest " + kManifestFileName +
+                     " or resource lists)";
+        return;
+    }
+    const Catalogues* found = options.catalogues ? options.catalogues() : nullptr;
+    if (!found) {
+        pack.error =
+            "Couldn't pack " + folder +
+            ": without the catalogues its files (it holds no manifest nor resource list) have no types";
+        return;
+    }
+    const Catalogues& catalogues = *found;
+    ResourceListRecord record;
+    std::string listName;
+    if (!utf8ToLatin1(folderName(folder) + ".wrf", listName))
+        listName = folderName(folder) + ".wrf";
+    record.nameHash = fileNameHash(listName);
+    std::vector<EntryContent> contents;
+    std::vector<std::string> untyped;
+    std::map<std::uint32_t, std::string> byHash;
+    std::vector<std::string> clashes;
+    for (const std::string& path : files) {
+        std::string name;
+        if (!utf8ToLatin1(lastPart(path), name) || name.empty()) {
+            untyped.push_back(path + " (its name is not Latin-1 text, which the archive's names are)");
+            continue;
+        }
+        EntryRecord made;
+        made.nameHash = nameHashOf(name);
+        const auto [earlier, first] = byHash.emplace(made.nameHash, path);
+        if (!first) {
+            clashes.push_back(path + " and " + earlier->second);
+            continue;
+        }
+        const EntryTypeChoice type = typeForNewEntry(name, catalogues);
+        if (!type.decided()) {
+            std::string why =
+                type.source == EntryTypeChoice::Source::Ambiguous
+                    ? "the extension '" + type.extension + "' has several types:"
+                    : "the type catalogue knows no type for its extension '" + type.extension + "'";
+            for (const std::string& candidate : type.candidates)
+                why += " " + candidate;
+            untyped.push_back(path + " (" + why + ")");
+            continue;
+        }
+        made.typeHash = type.typeHash;
+        contents.push_back(collector.content(path, "a file of the folder", made.size));
+        std::string directory;
+        if (!utf8ToLatin1(directoryOfPath(path), directory))
+            directory = directoryOfPath(path);
+        given(pack, name, type.typeName, made.typeHash, directory, made.nameHash);
+        record.entries.push_back(made);
+    }
+    if (!clashes.empty() || !untyped.empty()) {
+        std::string text = "Couldn't pack " + folder + ", so nothing was written:";
+        for (const std::string& clash : clashes)
+            text += "\n  " + clash + " (one name hash: the game could not tell them apart)";
+        for (std::size_t i = 0; i < untyped.size() && i < kMissingListed; ++i)
+            text += "\n  " + untyped[i];
+        if (untyped.size() > kMissingListed)
+            text += "\n  and " + std::to_string(untyped.size() - kMissingListed) + " more without a type";
+        text += "\n  (a resource list (.wrf) in the folder names the files and their types instead)";
+        pack.error = text;
+        return;
+    }
+    records.lists.push_back(std::move(record));
+    pack.plan.contents.push_back(std::move(contents));
+}
+
+// With a manifest, the folder's lists are a view of it that the user may have edited: every line
+// of a list that the manifest's list of that name doesn't hold, and every list it lacks, is
+// reported, as the pack would lose that edit.
+void compareLists(const std::string& folder, const Manifest& manifest, const std::vector<std::string>& lists,
+                  PackPlan& pack)
+{
+    for (const std::string& listFile : lists) {
+        std::string latin1;
+        if (!utf8ToLatin1(listFile, latin1))
+            latin1 = listFile;
+        const std::uint32_t hash = nameHashOf(latin1);
+        const auto list = std::find_if(manifest.lists.begin(), manifest.lists.end(),
+                                       [hash](const ManifestList& one) { return one.nameHash == hash; });
+        if (list == manifest.lists.end()) {
+            pack.unreferenced.push_back(listFile + " (a resource list the manifest doesn't hold)");
+            continue;
+        }
+        ParsedResourceList parsed;
+        std::string error;
+        if (!readList(folder, listFile, parsed, error)) {
+            pack.unreferenced.push_back(error + " (the manifest was packed)");
+            continue;
+        }
+        for (const ResourceListFile& file : parsed.files) {
+            const std::uint32_t nameHash = nameHashOf(file.name);
+            const std::uint32_t typeHash = typeHashOf(file.type);
+            const std::string path = linePath(file);
+            const bool held =
+                std::any_of(list->entries.begin(), list->entries.end(), [&](const ManifestEntry& e) {
+                    return e.record.nameHash == nameHash && e.record.typeHash == typeHash && e.file == path;
+                });
+            if (!held)
+                pack.unreferenced.push_back(listFile + " line " + std::to_string(file.line) + " (file " +
+                                            latin1ToUtf8(file.type) + " \"" + path +
+                                            "\", which the manifest doesn't hold)");
+        }
+    }
+}
+
+void addEmbeddedNames(PackPlan& pack)
+{
+    ArchiveRecords& records = pack.plan.records;
+    if (records.lists.empty())
+        return;
+    std::vector<RememberedNames::Row> rows = pack.given.rows();
+    std::stable_sort(
+        rows.begin(), rows.end(),
+        [](const RememberedNames::Row& a, const RememberedNames::Row& b) { return a[3] < b[3]; });
+    // The list names itself first, so that the entry is named by its own text; in a folder of its
+    // own, so that an unpacked archive doesn't take it for one of its resource lists.
+    std::string text =
+        std::string("// The names of this archive's files, kept by tallowmere-cli pack --embed-names.\n") +
+        "directory \"" + kEmbeddedNamesFolder + "\"\nfile " + kEmbeddedNamesType + " \"" +
+        kEmbeddedNamesFile + "\"\n";
+    bool first = false;
+    std::string directory = kEmbeddedNamesFolder;
+    for (const RememberedNames::Row& row : rows) {
+        if (row[2].empty() || row[1].find('"') != std::string::npos || row[3].find('"') != std::string::npos)
+            continue;
+        if (first || row[3] != directory) {
+            std::string shown = row[3];
+            std::replace(shown.begin(), shown.end(), '\\', '/');
+            text += "directory \"" + shown + "\"\n";
+            directory = row[3];
+            first = false;
+        }
+        text += "file " + row[2] + " \"" + row[1] + "\"\n";
+    }
+    EntryRecord made;
+    made.nameHash = fileNameHash(kEmbeddedNamesFile);
+    made.typeHash = typeNameHash(kEmbeddedNamesType);
+    made.size = static_cast<std::uint32_t>(text.size());
+    EntryContent content;
+    content.source = std::make_shared<MemorySource>(text);
+    // A folder unpacked from an archive with embedded names holds the old ones: they are replaced.
+    for (std::size_t list = 0; list < records.lists.size(); ++list)
+        for (std::size_t i = 0; i < records.lists[list].entries.size(); ++i) {
+            EntryRecord& record = records.lists[list].entries[i];
+            if (record.nameHash == made.nameHash && record.typeHash == made.typeHash) {
+                record.size = made.size;
+                pack.plan.contents[list][i] = content;
+                return;
+            }
+        }
+    records.lists.back().entries.push_back(made);
+    pack.plan.contents.back().push_back(content);
 }
 
 } // namespace
 
 PackPlan planFromFolder(const std::string& folder, bool wdg4)
+{
+    PackOptions options;
+    options.wdg4 = wdg4;
+    return planFromFolder(folder, options);
+}
+
+PackPlan planFromFolder(const std::string& folder, const PackOptions& options)
 {
     PackPlan pack;
     struct stat info
@@ -208,7 +467,17 @@ PackPlan planFromFolder(const std::string& folder, bool wdg4)
         pack.error = "Couldn't pack " + folder + ": it is not an existing folder";
         return pack;
     }
+    std::vector<std::string> files;
+    filesBelow(folder, {}, files);
+    // The resource lists directly in the folder, in name order.
+    std::vector<std::string> lists;
+    for (const std::string& file : files)
+        if (file.find('/') == std::string::npos && endsWithWrf(file))
+            lists.push_back(file);
+
+    Collector collector(folder);
     const std::string manifestPath = folder + "/" + kManifestFileName;
+    Manifest manifest;
     if (::stat(manifestPath.c_str(), &info) == 0) {
         std::string text;
         std::string error;
@@ -222,10 +491,41 @@ PackPlan planFromFolder(const std::string& folder, bool wdg4)
                          parsed.error;
             return pack;
         }
-        planFromManifest(folder, parsed.manifest, wdg4, pack);
+        manifest = parsed.manifest;
+        planFromManifest(manifest, options.wdg4, pack, collector);
+        compareLists(folder, manifest, lists, pack);
+    } else if (!lists.empty()) {
+        planFromLists(folder, lists, options.wdg4, pack, collector);
+    } else {
+        planFromFiles(folder, files, options, pack, collector);
+    }
+    if (!pack.error.empty())
+        return pack;
+    pack.error = collector.error();
+    if (!pack.error.empty())
+        return pack;
+
+    // What the folder holds that the archive won't: a file no list or manifest line names.
+    for (const std::string& file : files) {
+        const bool list = file.find('/') == std::string::npos && endsWithWrf(file);
+        if (!list && file != kManifestFileName && !collector.used(file))
+            pack.unreferenced.push_back(file + " (no " +
+                                        (pack.fromManifest ? std::string("manifest line") : "resource list") +
+                                        " names it)");
+    }
+    if (options.strict && !pack.unreferenced.empty()) {
+        std::string text =
+            std::to_string(pack.unreferenced.size()) + " file" + (pack.unreferenced.size() == 1 ? "" : "s") +
+            " of the folder would not be packed as they are (--strict), so nothing was written:";
+        for (std::size_t i = 0; i < pack.unreferenced.size() && i < kMissingListed; ++i)
+            text += "\n  " + pack.unreferenced[i];
+        if (pack.unreferenced.size() > kMissingListed)
+            text += "\n  and " + std::to_string(pack.unreferenced.size() - kMissingListed) + " more";
+        pack.error = text;
         return pack;
     }
-    planFromLists(folder, wdg4, pack);
+    if (options.embedNames)
+        addEmbeddedNames(pack);
     return pack;
 }
 

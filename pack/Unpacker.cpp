@@ -4,13 +4,18 @@
 #include "archive/ArchiveRecords.h"
 #include "archive/EntryNaming.h"
 #include "archive/Latin1Text.h"
+#include "archive/WdgFormat.h"
 #include "extract/ExtractEngine.h"
 #include "extract/Folders.h"
 #include "extract/OutputFiles.h"
 #include "files/SaveFile.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
+#include "pack/HashNames.h"
 #include "pack/Manifest.h"
+#include "references/ContentIndex.h"
+#include "references/ContentScan.h"
+#include "references/NameMentions.h"
 
 #include <cerrno>
 #include <cstring>
@@ -124,6 +129,41 @@ bool listable(const std::string& text)
     return !text.empty() && text.find_first_of("\"\r\n") == std::string::npos;
 }
 
+// Whether the name an entry is shown with is its own: the name the game hashes to its hash.
+bool realName(const Entry& entry, const EntryRecord& record)
+{
+    return !entry.name.empty() && fileNameHash(entry.name) == record.nameHash;
+}
+
+// ".png" of "a.png"; empty without a dot, or when the extension is no plain word.
+std::string extensionOf(const std::string& name)
+{
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot + 1 >= name.size())
+        return {};
+    const std::string extension = name.substr(dot);
+    for (std::size_t i = 1; i < extension.size(); ++i) {
+        const char c = extension[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return {};
+    }
+    return extension;
+}
+
+// The type name that gives `hash`: the entry's shown type when it does, else the type
+// catalogue's; empty when no name is known.
+std::string typeLabel(const Entry& entry, std::uint32_t hash, const Catalogues& catalogues)
+{
+    if (!entry.type.empty() && typeNameHash(entry.type) == hash)
+        return entry.type;
+    if (hash == wdg::kMiscDataTypeHash)
+        return wdg::kMiscDataType;
+    const int row = catalogues.types.FindType(hashKey(hash));
+    if (row >= 0 && typeNameHash(catalogues.types.cell(row, 0)) == hash)
+        return catalogues.types.cell(row, 0);
+    return {};
+}
+
 struct Named
 {
     Entry entry;
@@ -178,7 +218,16 @@ UnpackResult unpackArchive(const ByteSource& source, const std::string& archiveP
         listFiles.push_back(book.takeFree(file));
     }
     std::vector<std::vector<Named>> named(records.lists.size());
-    const std::vector<Entry> entries = nameEntries(records, source, catalogues);
+    std::vector<Entry> entries = nameEntries(records, source, catalogues);
+    if (callbacks.contentNames && entries.size() <= static_cast<std::size_t>(Entries::kCapacity)) {
+        Entries table;
+        for (const Entry& entry : entries)
+            table.append(entry);
+        const ContentIndex contents(table, scanContents(table, source, fileNameExtensions(catalogues.types)));
+        contents.applyNames(table);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            entries[i] = table[static_cast<int>(i)];
+    }
     std::uint64_t total = 0;
     std::size_t row = 0;
     for (std::size_t i = 0; i < records.lists.size(); ++i) {
@@ -192,11 +241,16 @@ UnpackResult unpackArchive(const ByteSource& source, const std::string& archiveP
                 std::vector<std::string> components;
                 std::string path;
                 const bool useDirectory = item.entry.directory.size() > 2;
-                if (isSafeFileName(item.entry.name) &&
+                // A shown name that is not the entry's own gives way to its hash, with the name's
+                // extension, so that the folder packs back to the same hash.
+                std::string fileName = item.entry.name;
+                if (!realName(item.entry, record))
+                    fileName = "$" + hashText(record.nameHash) + extensionOf(item.entry.name);
+                if (isSafeFileName(fileName) &&
                     (!useDirectory || directoryComponents(item.entry.directory, components))) {
                     for (const std::string& component : components)
                         path += latin1ToUtf8(component) + "/";
-                    path += latin1ToUtf8(item.entry.name);
+                    path += latin1ToUtf8(fileName);
                 }
                 if (path.empty() || !book.take(path)) {
                     const std::string wanted = path.empty() ? latin1ToUtf8(item.entry.name) : path;
@@ -287,36 +341,37 @@ UnpackResult unpackArchive(const ByteSource& source, const std::string& archiveP
         std::string text = "// Resource list " + listNames[i] + " (name hash " +
                            hashText(records.lists[i].nameHash) + ") of " + archiveName +
                            ", as tallowmere-cli unpack found it.\n";
-        std::string directory;
+        std::string currentDirectory;
         bool first = true;
         for (const Named& item : named[i]) {
             const Entry& entry = item.entry;
-            const std::string path = latin1ToUtf8(entry.directory.size() > 2 ? entry.directory + "\\" : "") +
-                                     latin1ToUtf8(entry.name);
-            std::string expected = path;
-            for (char& c : expected)
-                if (c == '\\')
-                    c = '/';
-            // Only names the catalogue knows are real file names; the rest can only be described.
-            if (!entry.catalogued || entry.passThrough || !listable(entry.name) || !listable(entry.type) ||
-                entry.type.find_first_of(" \t") != std::string::npos ||
-                (entry.directory.size() > 2 && !listable(entry.directory)) || item.path != expected) {
+            // The line's name is the file's name: the entry's own, or "$HASH" that packs back to its
+            // hash; its type a name of the record's type hash, or "$HASH" of it.
+            std::string type = typeLabel(entry, item.record.typeHash, catalogues);
+            if (type.empty() || !listable(type) || type.find_first_of(" \t") != std::string::npos)
+                type = "$" + hashText(item.record.typeHash);
+            const std::size_t slash = item.path.find_last_of('/');
+            std::string fileName;
+            std::string directory;
+            if (!item.path.empty()) {
+                utf8ToLatin1(item.path.substr(slash == std::string::npos ? 0 : slash + 1), fileName);
+                if (slash != std::string::npos)
+                    utf8ToLatin1(item.path.substr(0, slash), directory);
+            }
+            const bool hashed = !fileName.empty() && nameHashOf(fileName) == item.record.nameHash;
+            if (entry.passThrough || !hashed || !listable(fileName) ||
+                (!directory.empty() && !listable(directory))) {
                 text += "// " + std::string(entry.passThrough ? "pass-through entry" : "entry") + " " +
                         entry.name + ", type " + entry.type + ", name hash " + hashText(entry.nameHash) +
                         (item.path.empty() ? "" : ", data in " + item.path) + "\n";
                 continue;
             }
-            const std::string wanted = entry.directory.size() > 2 ? entry.directory : "";
-            if (first || wanted != directory) {
-                std::string shown = wanted;
-                for (char& c : shown)
-                    if (c == '\\')
-                        c = '/';
-                text += "directory \"" + shown + "\"\n";
-                directory = wanted;
+            if (first || directory != currentDirectory) {
+                text += "directory \"" + directory + "\"\n";
+                currentDirectory = directory;
                 first = false;
             }
-            text += "file " + entry.type + " \"" + entry.name + "\"\n";
+            text += "file " + type + " \"" + fileName + "\"\n";
         }
         if (std::string why = saveText(folder + "/" + listFiles[i], text); !why.empty()) {
             result.error = why;
@@ -339,8 +394,9 @@ UnpackResult unpackArchive(const ByteSource& source, const std::string& archiveP
             ManifestEntry entry;
             entry.record = item.record;
             entry.passThrough = item.entry.passThrough;
-            entry.typeName = item.entry.type;
-            entry.name = item.entry.name;
+            // Each label names the hash beside it, so that a line copied elsewhere means the same.
+            entry.typeName = typeLabel(item.entry, item.record.typeHash, catalogues);
+            entry.name = realName(item.entry, item.record) ? item.entry.name : std::string();
             entry.file = item.path;
             list.entries.push_back(std::move(entry));
         }

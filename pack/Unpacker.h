@@ -15,6 +15,8 @@ struct UnpackCallbacks
 {
     // Bytes of data written so far and in all.
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    // Names entries also by the file names the archive's own texts mention, as the list does.
+    bool contentNames = true;
 };
 
 struct UnpackResult
@@ -32,11 +34,15 @@ struct UnpackResult
 // per list of the archive (".wrf", the syntax the catalogue builder reads; entries without a name
 // appear there as comments) and the manifest, last, which records everything pack needs.
 //
-// Files are named as the window names entries. A name or directory that cannot be a path inside
-// the folder, and a second entry of the same path, are written as "$" + name hash (with "~2",
-// "~3"... when even that is taken) and listed in `renamed`. Each file goes through a temporary
-// renamed into place once complete. Nothing of the user's is replaced because the folder must be
-// new or empty when the run starts; a file put there meanwhile by another program would be.
+// Files are named as the window names entries (the catalogues, content tags, the remembered names
+// in `catalogues` and, with `contentNames`, the archive's own texts). A name that is not the
+// entry's real name (a map file's tag name, a name the type catalogue made up) is written as "$" +
+// name hash with its extension, so that packing the folder again gives the entry its hash. A name
+// or directory that cannot be a path inside the folder, and a second entry of the same path, are
+// written as "$" + name hash (with "~2", "~3"... when even that is taken) and listed in `renamed`.
+// Each file goes through a temporary renamed into place once complete. Nothing of the user's is
+// replaced because the folder must be new or empty when the run starts; a file put there meanwhile
+// by another program would be.
 UnpackResult unpackArchive(const std::string& archivePath, const std::string& folder,
                            const Catalogues& catalogues, const UnpackCallbacks& callbacks = {});
 

@@ -53,7 +53,7 @@ ContentIndex::ContentIndex(const Entries& entries, ContentScan scan) : m_scan(st
             by.push_back(found.row);
 
         const bool nameable = std::any_of(targets.begin(), targets.end(), [&entries](int target) {
-            return !entries[target].catalogued && !entries[target].mapFile;
+            return !entries[target].catalogued && !entries[target].mapFile && !entries[target].remembered;
         });
         if (!nameable)
             continue;
@@ -82,7 +82,7 @@ ContentIndex::ContentIndex(const Entries& entries, ContentScan scan) : m_scan(st
         std::sort(hashes.begin(), hashes.end());
         hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
         const Entry& entry = entries[static_cast<int>(row)];
-        if (entry.catalogued || entry.mapFile)
+        if (entry.catalogued || entry.mapFile || entry.remembered)
             continue;
         const auto named = nameOfHash.find(entry.nameHash);
         if (named == nameOfHash.end())

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveError.h"
 #include "archive/ContentKind.h"
+#include "catalogue/ResourceList.h"
 
 #include <algorithm>
 
@@ -87,6 +88,37 @@ std::size_t readInto(const ByteSource& source, std::uint64_t offset, std::string
     return got;
 }
 
+// A resource list's file lines take the folder of the "directory" line above them: a mention
+// that is the name of a file line, on that line, gets that directory.
+void placeListedFiles(const std::string& text, std::vector<NameMention>& mentions)
+{
+    if (mentions.empty() || text.find("file") == std::string::npos)
+        return;
+    const ParsedResourceList list = parseResourceList(text);
+    if (!list.ok || list.files.empty())
+        return;
+    std::size_t at = 0;
+    int line = 1;
+    std::size_t next = 0;
+    for (NameMention& mention : mentions) {
+        for (; at < mention.position && at < text.size(); ++at)
+            line += text[at] == '\n' ? 1 : 0;
+        while (next < list.files.size() && list.files[next].line < line)
+            ++next;
+        for (std::size_t i = next; i < list.files.size() && list.files[i].line == line; ++i) {
+            const ResourceListFile& file = list.files[i];
+            if (mention.directory.empty() && !file.directory.empty() &&
+                (file.name == mention.fileName ||
+                 (file.name.size() > mention.fileName.size() &&
+                  file.name.compare(file.name.size() - mention.fileName.size(), std::string::npos,
+                                    mention.fileName) == 0))) {
+                mention.directory = file.directory;
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 ContentScan scanContents(const Entries& entries, const ByteSource& source,
@@ -154,7 +186,11 @@ ContentScan scanContents(const Entries& entries, const ByteSource& source,
             ++scan.unread;
         ++scan.textEntries;
         // What is kept is bounded by the budget too, however many names the texts hold.
-        for (NameMention& mention : findDistinctNameMentions(text, extensions, text.size() < entry.size)) {
+        std::vector<NameMention> mentions =
+            findDistinctNameMentions(text, extensions, text.size() < entry.size);
+        if (text.size() == entry.size)
+            placeListedFiles(text, mentions);
+        for (NameMention& mention : mentions) {
             const std::uint64_t cost =
                 sizeof(FoundMention) + mention.fileName.size() + mention.directory.size();
             if (cost > limits.budget - indexBytes) {

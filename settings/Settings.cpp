@@ -111,4 +111,12 @@ bool Settings::parseBool(const QString& text, bool* ok)
     return *ok && number != 0;
 }
 
+bool rememberNamesSetting(const Settings& settings)
+{
+    bool ok = false;
+    const bool value = Settings::parseBool(
+        settings.value(QStringLiteral("Settings"), kRememberNamesKey, QStringLiteral("True")), &ok);
+    return !ok || value;
+}
+
 } // namespace tallowmere

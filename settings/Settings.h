@@ -47,4 +47,9 @@ private:
     QString m_fileName;
 };
 
+// Whether names the user gives files the program packs are remembered and used to name entries:
+// the key "RememberNames" of section "Settings", true unless set to a false value.
+bool rememberNamesSetting(const Settings& settings);
+inline const QString kRememberNamesKey = QStringLiteral("RememberNames");
+
 } // namespace tallowmere

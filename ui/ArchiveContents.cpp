@@ -1,6 +1,7 @@
 #include "ui/ArchiveContents.h"
 
 #include "archive/ArchiveLoader.h"
+#include "archive/FileListFilter.h"
 #include "catalogue/Catalogues.h"
 #include "settings/Settings.h"
 
@@ -143,7 +144,10 @@ bool ArchiveContents::restore(Entries& entries)
 
 std::string ArchiveContents::infoLines(const Entries& entries, int row) const
 {
-    return enabled() ? m_index.infoLines(entries, row) : std::string();
+    // A remembered name is the user's own, given when the file was packed or added.
+    const std::string remembered =
+        row >= 0 && row < entries.count() ? rememberedNameLine(entries[row]) : std::string();
+    return remembered + (enabled() ? m_index.infoLines(entries, row) : std::string());
 }
 
 void ArchiveContents::showCount(const Entries* entries)
@@ -153,16 +157,22 @@ void ArchiveContents::showCount(const Entries* entries)
         return;
     }
     int known = 0;
+    int remembered = 0;
     int fromContents = 0;
     for (const Entry& entry : *entries) {
         known += entry.catalogued || entry.mapFile ? 1 : 0;
+        remembered += entry.remembered ? 1 : 0;
         fromContents += entry.mentionedBy >= 0 ? 1 : 0;
     }
-    QString text = QStringLiteral("Named: %1 of %2").arg(known + fromContents).arg(entries->count());
+    QString text =
+        QStringLiteral("Named: %1 of %2").arg(known + remembered + fromContents).arg(entries->count());
+    const QString byRemembering = remembered ? QStringLiteral("%1 remembered, ").arg(remembered) : QString();
     if (enabled())
-        text += scanning()
-                    ? QStringLiteral("\n(reading the archive's texts)")
-                    : QStringLiteral("\n(%1 by catalogue, %2 from contents)").arg(known).arg(fromContents);
+        text += scanning() ? QStringLiteral("\n(reading the archive's texts)")
+                           : QStringLiteral("\n(%1 by catalogue, %2%3 from contents)")
+                                 .arg(known)
+                                 .arg(byRemembering)
+                                 .arg(fromContents);
     lblNamed->setText(text);
 }
 

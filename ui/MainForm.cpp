@@ -571,6 +571,12 @@ void MainForm::InitForm(bool reload)
                            Prompter::Icon::None);
         return;
     }
+    // The names the user gave files packed with this program, unless the setting turns them off;
+    // a file that can't be read leaves the entries named without it.
+    if (rememberNamesSetting(m_settings))
+        loadRememberedNames(rememberedNamesPath(toLocal(m_userFolder)), m_catalogues.remembered);
+    else
+        m_catalogues.remembered.clear();
     if (reload)
         return;
 

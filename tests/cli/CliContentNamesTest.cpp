@@ -89,7 +89,8 @@ TEST_F(CliContentNames, ListAndHeaderTakeTheNamesAndCanLeaveThemOut)
     r = runCli({"header", "--no-content-names", mod});
     EXPECT_NE(r.out.find("Named:         2 of 4\n"), std::string::npos) << r.out;
     r = runCli({"header", "--json", mod});
-    EXPECT_NE(r.out.find("\"named\":2,\"namedFromContents\":2}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"named\":2,\"namedFromContents\":2,\"namedRemembered\":0}"), std::string::npos)
+        << r.out;
 }
 
 TEST_F(CliContentNames, NamesSaysWhatEachMentionDid)

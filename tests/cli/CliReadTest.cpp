@@ -77,7 +77,8 @@ TEST_F(CliRead, Header)
     EXPECT_EQ(r.out,
               "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
               "\"(1) warzone\"],\"wrf\":[\"basic.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\","
-              "\"$A11CE38 (2)\",\"stats.wrf (3)\"],\"entryCount\":27,\"named\":20,\"namedFromContents\":1}\n")
+              "\"$A11CE38 (2)\",\"stats.wrf (3)\"],\"entryCount\":27,\"named\":20,\"namedFromContents\":1,"
+              "\"namedRemembered\":0}\n")
         << "named: 10 by the catalogue, 10 by a content tag (the .gam ones too); the truck's texture page "
            "from "
            "contents";

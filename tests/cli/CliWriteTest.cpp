@@ -162,7 +162,8 @@ TEST_F(CliWrite, unpackWritesListsThePackFromListsReads)
     expect(0, {"unpack", "--catalogues", catalogues.path(), packed, dir.file("again")});
     const std::string list = readFile(dir.file("again/mod.wrf"));
     EXPECT_NE(list.find("directory \"stats\"\nfile SWEAPON \"weapons.json\"\n"), std::string::npos) << list;
-    EXPECT_NE(list.find("// entry $" + hashText(fileNameHash("readme.txt"))), std::string::npos) << list;
+    // A name the catalogue doesn't know is written as the hash it carries, which packs back.
+    EXPECT_NE(list.find(" \"$" + hashText(fileNameHash("readme.txt")) + "\"\n"), std::string::npos) << list;
 }
 
 TEST_F(CliWrite, missingFilesAreNamedAndNothingIsWritten)
@@ -262,7 +263,10 @@ TEST_F(CliWrite, deleteTakesRowsAndNamesOrNothing)
     EXPECT_EQ(readFile(archive), before);
 
     const std::size_t count = readArchiveRecords(MemorySource(before)).entryCount();
-    const CliResult deleted = expect(0, {"delete", archive, "0", "weapons.json"});
+    // weapons.json is in two lists: one name of two entries is refused unless --all.
+    expect(1, {"delete", archive, "0", "weapons.json"});
+    EXPECT_EQ(readFile(archive), before);
+    const CliResult deleted = expect(0, {"delete", "--all", archive, "0", "weapons.json"});
     EXPECT_NE(deleted.out.find("row 0 (icevan.pie)"), std::string::npos) << deleted.out;
     const ArchiveRecords records = readArchiveRecords(MemorySource(readFile(archive)));
     EXPECT_EQ(records.entryCount(), count - 3); // weapons.json is in two lists

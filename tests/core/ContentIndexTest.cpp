@@ -132,7 +132,7 @@ TEST(ContentIndex, TextsNameWhatTheCataloguesLeftUnnamed)
         int mentionedBy;
     } named[] = {
         {0, "mybody.pie", "", 1},
-        {1, "mystats.json", "", 4},
+        {1, "mystats.json", "stats", 4}, // its list gives its directory
         {2, "page-99-mod.png", "", 0},
         {3, "mysound.ogg", "audio\\sfx", 1},
     };
@@ -402,4 +402,85 @@ TEST(ContentScan, ReadsInFileOrderAndTrustsNamesThatSayWhatTheDataIs)
     EXPECT_EQ(scan.mentions[0].name.fileName, "last.pie");
     EXPECT_EQ(scan.mentions[1].row, 2);
     EXPECT_EQ(scan.mentions[1].name.fileName, "first.pie");
+}
+
+// A resource list among the archive's texts is read as one: the "directory" line above a file
+// line gives that file its directory, as the game's lists give them.
+TEST(ContentScan, AResourceListGivesItsFilesTheirDirectories)
+{
+    const std::string list = "/* the mod */\n"
+                             "directory \"models/tanks\"\n"
+                             "file IMD \"mytank.pie\"\n"
+                             "directory \"texpages\"\n"
+                             "file TEXPAGE \"page-77-mine.png\"\n"
+                             "directory \"\"\n"
+                             "file SBODY \"plain.json\"\n";
+    const std::string bytes = ArchiveWriter()
+                                  .wdg4()
+                                  .list(1, {{0x5C66u, hashOf("names.wrf"), list},
+                                            {0x4E14u, hashOf("mytank.pie"), "PIE 3\n"},
+                                            {0x4E15u, hashOf("page-77-mine.png"), "x"},
+                                            {0x4E16u, hashOf("plain.json"), "{}"}})
+                                  .build();
+    auto archive = load(bytes, Catalogues());
+    ASSERT_TRUE(archive);
+    const ContentIndex index = scanned(*archive);
+    index.applyNames(archive->entries);
+    const struct
+    {
+        int row;
+        const char* name;
+        const char* directory;
+    } named[] = {
+        {1, "mytank.pie", "models\\tanks"},
+        {2, "page-77-mine.png", "texpages"},
+        {3, "plain.json", ""},
+    };
+    for (const auto& n : named) {
+        EXPECT_EQ(archive->entries[n.row].name, n.name);
+        EXPECT_EQ(archive->entries[n.row].directory, n.directory) << n.name;
+    }
+}
+
+// Who names an entry first: the name catalogue, a content tag, the remembered names, and only
+// then the archive's texts.
+TEST(ContentIndex, RememberedNamesComeAfterTheCatalogueAndBeforeTheTexts)
+{
+    Catalogues catalogues;
+    catalogues.names.addLine(hashKey(hashOf("catalogued.pie")) + ",catalogued.pie,IMD,cat");
+    for (const char* name : {"catalogued.pie", "remembered.pie", "Feat.bjo"})
+        catalogues.remembered.add(name, "IMD", "mine");
+    // The text mentions every one of them, with a directory of its own.
+    const std::string text = "other/catalogued.pie other/remembered.pie other/texted.pie";
+    const std::string bytes = ArchiveWriter()
+                                  .wdg4()
+                                  .list(1, {{0x4E14u, hashOf("catalogued.pie"), "a"},
+                                            {0x4E14u, hashOf("remembered.pie"), "b"},
+                                            {0x4E14u, hashOf("texted.pie"), "c"},
+                                            {0x0E778391u, hashOf("Feat.bjo"), "feat and more"},
+                                            {0x0E778391u, hashOf("readme.txt"), text}})
+                                  .build();
+    auto archive = load(bytes, catalogues);
+    ASSERT_TRUE(archive);
+    scanned(*archive).applyNames(archive->entries);
+    const struct
+    {
+        int row;
+        const char* name;
+        const char* directory;
+        bool remembered;
+    } named[] = {
+        {0, "catalogued.pie", "cat", false},
+        {1, "remembered.pie", "mine", true},
+        {2, "texted.pie", "other", false},
+        {3, "Feat.bjo", "Map1", false},
+    };
+    for (const auto& n : named) {
+        const Entry& entry = archive->entries[n.row];
+        EXPECT_EQ(entry.name, n.name);
+        EXPECT_EQ(entry.directory, n.directory) << n.name;
+        EXPECT_EQ(entry.remembered, n.remembered) << n.name;
+    }
+    // The remembered type is shown while the record still has that type.
+    EXPECT_EQ(archive->entries[1].type, "IMD");
 }

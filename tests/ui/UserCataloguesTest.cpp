@@ -1,4 +1,9 @@
+#include "gamehash/GameHash.h"
+#include "gamehash/HashText.h"
 #include "tests/ui/support/MainFormFixture.h"
+
+#include <QLabel>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,4 +58,39 @@ TEST_F(UserCatalogues, UsersOwnNamesArePreferred)
                                                   QString::fromStdString(userFolder()) +
                                                   QStringLiteral("/Files.txt"));
     }
+}
+
+// The names the user gave files this program packed name them in the window too, after the
+// catalogue, and the setting turns them off.
+TEST_F(UserCatalogues, RememberedNamesNameEntriesUnlessTheSettingSaysNo)
+{
+    using tallowmere::testing::ArchiveWriter;
+    using tallowmere::testing::EntrySpec;
+    EntrySpec mine;
+    mine.nameHash = fileNameHash("mytank.pie");
+    mine.typeHash = typeNameHash("IMD");
+    mine.data = "PIE 3\n";
+    const QString archive = write("mod.wdg", ArchiveWriter().wdg5(0, "mod").list(0x1, {mine}).build());
+    ::mkdir(userFolder().c_str(), 0755);
+    m_dir.write("user/Names.txt", hashKey(mine.nameHash) + ",mytank.pie,IMD,models\\tanks\n");
+    form->setUserFolder(QString::fromStdString(userFolder()));
+    form->InitForm(true);
+    form->LoadArchive(archive);
+    ASSERT_EQ(list()->topLevelItemCount(), 1);
+    EXPECT_EQ(list()->topLevelItem(0)->text(0), QStringLiteral("mytank.pie"));
+    EXPECT_EQ(list()->topLevelItem(0)->text(2), QStringLiteral("models\\tanks"));
+    QLabel* named = child<QLabel>("lblNamed");
+    QTRY_VERIFY(named->text().contains(QStringLiteral("1 remembered")));
+    list()->setCurrentItem(list()->topLevelItem(0));
+    prompter.answerMessage(Prompter::Answer::Ok);
+    action("viewFileinfo")->trigger();
+    ASSERT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_TRUE(prompter.prompts()[0].text.endsWith(QStringLiteral("\rnamed by a remembered name\r")))
+        << prompter.prompts()[0].text.toStdString();
+
+    ASSERT_TRUE(settings->setValue(QStringLiteral("Settings"), kRememberNamesKey, QStringLiteral("False")));
+    form->InitForm(true);
+    form->LoadArchive(archive);
+    ASSERT_EQ(list()->topLevelItemCount(), 1);
+    EXPECT_NE(list()->topLevelItem(0)->text(0), QStringLiteral("mytank.pie"));
 }

@@ -32,12 +32,14 @@ inline const std::string& demoProgramDir()
 }
 
 // Runs tallowmere-cli with a program folder that holds the demo catalogue.
-inline CliResult runCli(const std::vector<std::string>& args, bool stderrIsTerminal = false)
+inline CliResult runCli(const std::vector<std::string>& args, bool stderrIsTerminal = false,
+                        const std::string& userDir = {})
 {
     std::ostringstream out;
     std::ostringstream err;
     cli::Environment env;
     env.programDir = demoProgramDir();
+    env.userDir = userDir;
     env.stderrIsTerminal = stderrIsTerminal;
     const int status = cli::run(args, out, err, env);
     return {status, out.str(), err.str()};
