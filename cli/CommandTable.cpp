@@ -143,7 +143,8 @@ const std::vector<CommandSpec>& commandTable()
          join({{{"--size", 0, "WxH", "the picture's size in pixels (default 480x360)"},
                 {"--yaw", 0, "DEG", "turn the model about its vertical axis (default 30)"},
                 {"--pitch", 0, "DEG", "look down onto the model (default 25)"},
-                {"--level", 0, "N", "draw level N only, from 1 (default: all levels)"}},
+                {"--level", 0, "N", "draw level N only, from 1 (default: all levels)"},
+                {"--team", 0, "N", "in player N's team colour, 0 to 7 (default 0)"}},
                kArchive}),
          "draw a model or a map to a PNG picture as the viewer does",
          "Draws the model at ROW of ARCHIVE (a row, a key such as item22 or a name) to a PNG\n"

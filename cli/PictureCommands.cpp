@@ -118,6 +118,16 @@ bool readView(const Invocation& call, ModelRenderOptions& view)
         }
         view.level = level - 1;
     }
+    if (const std::string* text = value("--team")) {
+        int player = 0;
+        if (!parseNumber(*text, player) || player < 0 || player >= ModelRenderOptions::kTeamFrames) {
+            usageError(call, "--team takes a player from 0 to " +
+                                 std::to_string(ModelRenderOptions::kTeamFrames - 1) + ", not '" +
+                                 printable(*text) + "'");
+            return false;
+        }
+        view.teamFrame = player;
+    }
     return true;
 }
 
@@ -137,9 +147,7 @@ int convertModel(const Invocation& call, const LoadedArchive& archive, int row, 
         saveModelObj(read.model, page.image, modelComment(archive.entries[row].name, row),
                      call.positionals[2], NonRegularTarget::WriteInto, {archive.path});
     if (!written.note.empty())
-        call.err << errorLine(call.positionals[0],
-                              "note: " + missingTextureNote(read.model.texture) + " " + written.note)
-                 << "\n";
+        call.err << errorLine(call.positionals[0], "note: " + page.note + " " + written.note) << "\n";
     return report(call, written) ? kSuccess : kFailure;
 }
 

@@ -1,20 +1,22 @@
 #include "formats/ObjExport.h"
 
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 namespace tallowmere {
 namespace {
 
-// Numbers in the shortest form that reads back the same, always with a "." (never the locale's).
+// Numbers in the shortest form that reads back as the same float, always with a "." (to_chars
+// never uses the locale's). Zero is written "0", never "-0".
 std::string number(float value)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", static_cast<double>(value));
-    std::string text(buffer);
-    for (char& c : text)
-        if (c == ',')
-            c = '.';
-    return text;
+    if (value == 0)
+        value = 0;
+    char buffer[64];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (written.ec != std::errc())
+        return "0"; // not reached: 64 characters hold any float
+    return std::string(buffer, written.ptr);
 }
 
 } // namespace
@@ -30,7 +32,7 @@ std::string modelToObj(const PieModel& model, const std::string& materialFile, c
         const PieLevel& level = model.levels[li];
         obj += "o level" + std::to_string(li + 1) + "\n";
         for (const PiePoint& p : level.points)
-            obj += "v " + number(p.x) + " " + number(p.y) + " " + number(p.z) + "\n";
+            obj += "v " + number(p.x) + " " + number(p.y) + " " + number(-p.z) + "\n";
         for (const PiePolygon& polygon : level.polygons)
             for (const PieTexCoord& t : polygon.texCoords)
                 obj += "vt " + number(t.u) + " " + number(1.0f - t.v) + "\n";
@@ -39,7 +41,9 @@ std::string modelToObj(const PieModel& model, const std::string& materialFile, c
         for (const PiePolygon& polygon : level.polygons) {
             const bool textured = polygon.texCoords.size() == polygon.indices.size();
             obj += "f";
-            for (std::size_t i = 0; i < polygon.indices.size(); ++i) {
+            // Negating z mirrors the model, which turns each face's winding round: the corners go
+            // the other way to keep the face's front outside.
+            for (std::size_t i = polygon.indices.size(); i-- > 0;) {
                 obj += " " + std::to_string(pointBase + static_cast<std::size_t>(polygon.indices[i]));
                 if (textured)
                     obj += "/" + std::to_string(texBase + i);

@@ -373,6 +373,15 @@ PieReadResult readPieModel(std::string_view bytes)
     return result;
 }
 
+bool hasAnimatedPolygons(const PieModel& model)
+{
+    for (const PieLevel& level : model.levels)
+        for (const PiePolygon& polygon : level.polygons)
+            if ((polygon.flags & PiePolygon::kAnimated) && polygon.frames > 1)
+                return true;
+    return false;
+}
+
 std::string pieTextureAlternative(const std::string& name)
 {
     if (name.size() < 4)

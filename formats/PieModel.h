@@ -90,6 +90,9 @@ struct PieReadResult
 // or a point index out of range makes it fail with a message naming the line.
 PieReadResult readPieModel(std::string_view bytes);
 
+// Whether any polygon has animation frames (the old models' way of showing team colour).
+bool hasAnimatedPolygons(const PieModel& model);
+
 // The texture page name with ".pcx" swapped for ".png" or back; empty when it ends in neither.
 std::string pieTextureAlternative(const std::string& name);
 

@@ -1,5 +1,8 @@
 #include "references/ContentIndex.h"
 
+#include "formats/PieModel.h"
+#include "gamehash/GameHash.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -43,7 +46,7 @@ ContentIndex::ContentIndex(const Entries& entries, ContentScan scan) : m_scan(st
     for (const FoundMention& found : m_scan.mentions) {
         if (found.row < 0 || static_cast<std::size_t>(found.row) >= count)
             continue;
-        const std::uint32_t hash = found.name.hash;
+        const std::uint32_t hash = foundHash(found.name);
         const std::vector<int>& targets = rowsOf(hash);
         if (targets.empty())
             continue;
@@ -61,17 +64,20 @@ ContentIndex::ContentIndex(const Entries& entries, ContentScan scan) : m_scan(st
         if (fresh)
             m_hashNames.emplace_back();
         ContentName& name = m_hashNames[static_cast<std::size_t>(slot->second)];
+        // Found under the other of .pcx and .png, the entry takes the name its hash is of.
+        const std::string swapped =
+            hash == found.name.hash ? std::string() : pieTextureAlternative(found.name.fileName);
+        const std::string& fileName = hash == found.name.hash ? found.name.fileName : swapped;
         if (name.state == ContentName::State::None) {
             name.state = ContentName::State::Named;
-            name.name = found.name.fileName;
+            name.name = fileName;
             name.directory = found.name.directory;
             name.mentionedBy = found.row;
-            name.candidates.push_back(found.name.fileName);
-        } else if (std::none_of(name.candidates.begin(), name.candidates.end(), [&](const std::string& seen) {
-                       return sameName(seen, found.name.fileName);
-                   })) {
+            name.candidates.push_back(fileName);
+        } else if (std::none_of(name.candidates.begin(), name.candidates.end(),
+                                [&](const std::string& seen) { return sameName(seen, fileName); })) {
             name.state = ContentName::State::Ambiguous;
-            name.candidates.push_back(found.name.fileName);
+            name.candidates.push_back(fileName);
         } else if (name.directory.empty() && !found.name.directory.empty()) {
             name.directory = found.name.directory;
             name.mentionedBy = found.row;
@@ -99,9 +105,20 @@ const std::vector<int>& ContentIndex::rowsOf(std::uint32_t hash) const
     return found != m_rowsByHash.end() ? found->second : kNoRows;
 }
 
+std::uint32_t ContentIndex::foundHash(const NameMention& mention) const
+{
+    if (!rowsOf(mention.hash).empty())
+        return mention.hash;
+    const std::string other = pieTextureAlternative(mention.fileName);
+    if (other.empty())
+        return mention.hash;
+    const std::uint32_t hash = fileNameHash(other);
+    return rowsOf(hash).empty() ? mention.hash : hash;
+}
+
 const std::vector<int>& ContentIndex::targets(std::size_t mention) const
 {
-    return mention < m_scan.mentions.size() ? rowsOf(m_scan.mentions[mention].name.hash) : kNoRows;
+    return mention < m_scan.mentions.size() ? rowsOf(foundHash(m_scan.mentions[mention].name)) : kNoRows;
 }
 
 const ContentName& ContentIndex::name(int row) const

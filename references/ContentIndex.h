@@ -27,7 +27,9 @@ struct ContentName
 
 // The names and links an archive's texts give its entries.
 //
-// A mention links the entry that holds it to every entry whose name hash equals the mention's.
+// A mention links the entry that holds it to every entry whose name hash equals the mention's;
+// a ".pcx" or ".png" name that no entry has links to the entries of the same name with the other
+// of the two extensions, as the model renderer finds its texture page.
 // An entry that neither the name catalogue nor a content tag named takes the mentioned name when
 // all mentions of its hash spell the same name (letters in either case are the same name: the
 // hash does not tell them apart). Its directory comes from the first mention that has one.
@@ -60,6 +62,10 @@ public:
 
 private:
     const std::vector<int>& rowsOf(std::uint32_t hash) const;
+    // The hash a mention finds its entries under: its own, or, when no entry has it, that of the
+    // same name with the other of ".pcx" and ".png" if an entry has that one (the model renderer
+    // finds a texture page so).
+    std::uint32_t foundHash(const NameMention& mention) const;
 
     ContentScan m_scan;
     std::vector<std::uint32_t> m_hashOf;                              // each row's name hash

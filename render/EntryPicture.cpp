@@ -9,6 +9,7 @@
 #include "imageformats/ImageFormats.h"
 #include "render/MapPicture.h"
 #include "render/MapTilePage.h"
+#include "render/TeamColour.h"
 
 #include <QByteArray>
 
@@ -23,27 +24,57 @@ TexturePage findTexturePage(const LoadedArchive& archive, const std::string& nam
     const std::string other = pieTextureAlternative(name);
     if (!other.empty())
         candidates.push_back(other);
+    TexturePage unusable; // the first entry of the name that gave no picture
     for (const std::string& candidate : candidates) {
         const std::uint32_t hash = fileNameHash(candidate);
         for (int row = 0; row < archive.entries.count(); ++row) {
             if (archive.entries[row].nameHash != hash)
                 continue;
-            const std::optional<std::string> bytes = entryBytes(archive, row, kPictureDataLimit);
-            if (!bytes || bytes->empty())
-                continue;
-            const std::string& data = *bytes;
+            std::string error;
+            std::optional<std::string> bytes = entryBytes(archive, row, kPictureDataLimit, &error);
+            const std::string data = bytes ? std::move(*bytes) : std::string();
             QImage image =
-                QImage::fromData(QByteArray::fromRawData(data.data(), static_cast<int>(data.size())));
+                data.empty()
+                    ? QImage()
+                    : QImage::fromData(QByteArray::fromRawData(data.data(), static_cast<int>(data.size())));
             if (!image.isNull())
-                return {image.copy(), row, candidate};
+                return {image.copy(), row, candidate, {}};
+            if (unusable.row < 0) {
+                unusable.row = row;
+                unusable.name = candidate;
+                unusable.note = error.empty() ? undecodableTextureNote(name)
+                                              : "The texture page \"" + name + "\" can't be read: " + error +
+                                                    " The model is drawn in flat grey.";
+            }
         }
     }
-    return {};
+    if (unusable.row >= 0)
+        return unusable;
+    TexturePage missing;
+    missing.note = missingTextureNote(name);
+    return missing;
+}
+
+ModelTextures findModelTextures(const LoadedArchive& archive, const PieModel& model)
+{
+    ModelTextures textures;
+    textures.page = findTexturePage(archive, model.texture);
+    textures.note = textures.page.note;
+    if ((model.type & PieModel::kTeamColourMask) && !textures.page.image.isNull())
+        textures.teamMask = findTexturePage(archive, teamColourMaskName(model.texture)).image;
+    return textures;
 }
 
 std::string missingTextureNote(const std::string& name)
 {
     return "The texture page \"" + name + "\" is not in this archive: the model is drawn in flat grey.";
+}
+
+std::string undecodableTextureNote(const std::string& name)
+{
+    return "The texture page \"" + name +
+           "\" is in this archive but can't be decoded as a picture: the model "
+           "is drawn in flat grey.";
 }
 
 EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& model,
@@ -57,10 +88,10 @@ EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& mo
                         ": there is no level " + std::to_string(static_cast<long long>(view.level) + 1) + ".";
         return picture;
     }
-    const TexturePage page = findTexturePage(archive, model.texture);
-    if (page.image.isNull())
-        picture.note = missingTextureNote(model.texture);
-    picture.image = renderModel(model, page.image, view);
+    const ModelTextures textures = findModelTextures(archive, model);
+    picture.note = textures.note;
+    picture.image = renderModel(
+        model, withTeamColour(textures.page.image, textures.teamMask, playerColour(view.teamFrame)), view);
     return picture;
 }
 

@@ -51,9 +51,11 @@ public:
             const int number = tile.tileNumber();
             QImage cut = m_page.copy((number % kTilePageColumns) * m_pageSide,
                                      (number / kTilePageColumns) * m_pageSide, m_pageSide, m_pageSide);
+            // Mirrored first, then turned: in the other order a tile that is both mirrored once and
+            // turned a quarter shows half a turn off, and the edges of neighbouring tiles stop meeting.
+            cut = cut.mirrored(tile.xFlip(), tile.yFlip());
             if (tile.rotation() != 0)
                 cut = cut.transformed(QTransform().rotate(90.0 * tile.rotation()));
-            cut = cut.mirrored(tile.xFlip(), tile.yFlip());
             if (m_pageSide != m_tileSide)
                 cut = cut.scaled(m_tileSide, m_tileSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             found = m_tiles.insert(key, cut.convertToFormat(QImage::Format_RGB32));

@@ -22,8 +22,9 @@ int mapTileSide(const GameMap& map, int pictureSide = kMapPictureSide);
 // Draws the map seen from above, north up, `tileSide` pixels per tile. Each tile is shaded by its
 // height and lit from the north-west, so that slopes facing the light are brighter. Without a tile
 // page the tiles are grey by height; with one, each tile shows its picture from the page, laid
-// down as its texture word says (turned clockwise by its rotation, then mirrored left to right,
-// then top to bottom) and shaded the same way. A tile number past the page's end is drawn grey.
+// down as its texture word says (mirrored left to right, then top to bottom, then turned
+// clockwise by its rotation, as the game lays it) and shaded the same way. A tile number past the page's end
+// is drawn grey.
 QImage mapPicture(const GameMap& map, int tileSide, const QImage& tilePage = QImage());
 
 } // namespace tallowmere

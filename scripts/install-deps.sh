@@ -10,6 +10,7 @@ packages=(
     libgtest-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth xxd
+    assimp-utils
 )
 if [ "${1:-}" = "--package" ]; then
     packages+=(

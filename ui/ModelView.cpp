@@ -1,6 +1,7 @@
 #include "ui/ModelView.h"
 
 #include "render/PictureFiles.h"
+#include "render/TeamColour.h"
 #include "ui/Prompter.h"
 
 #include <QAction>
@@ -13,9 +14,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,6 +88,12 @@ void ModelCanvas::setModel(const PieModel* model, const QImage* texture)
     m_model = model ? std::make_shared<const PieModel>(*model) : nullptr;
     m_texture = texture ? std::make_shared<const QImage>(*texture) : nullptr;
     m_shown = QImage();
+    redraw();
+}
+
+void ModelCanvas::setTexture(const QImage& texture)
+{
+    m_texture = std::make_shared<const QImage>(texture);
     redraw();
 }
 
@@ -257,8 +266,11 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent)
     auto* teamLabel = new QLabel(tr("&Team colour:"), this);
     modelTeam = new QComboBox(this);
     modelTeam->setObjectName(QStringLiteral("modelTeam"));
-    for (int frame = 0; frame < ModelRenderOptions::kTeamFrames; ++frame)
-        modelTeam->addItem(QString::number(frame), frame);
+    for (int frame = 0; frame < ModelRenderOptions::kTeamFrames; ++frame) {
+        QPixmap swatch(12, 12);
+        swatch.fill(QColor::fromRgb(playerColour(frame)));
+        modelTeam->addItem(QIcon(swatch), QString::number(frame), frame);
+    }
     teamLabel->setBuddy(modelTeam);
     connect(modelTeam, &QComboBox::currentIndexChanged, this, &ModelView::modelTeam_Changed);
 
@@ -315,10 +327,15 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent)
 
 ModelView::~ModelView() = default;
 
-void ModelView::setModel(const PieModel& model, const QImage& texture, const QString& note)
+void ModelView::setModel(const PieModel& model, const QImage& texture, const QString& note,
+                         const QImage& teamMask)
 {
     m_model = model;
-    m_texture = texture;
+    m_page = texture;
+    m_teamMask = texture.isNull() ? QImage() : teamMask;
+    const bool teamChanges = !m_page.isNull() && (!m_teamMask.isNull() || hasAnimatedPolygons(m_model));
+    modelTeam->setEnabled(teamChanges);
+    modelTeam->setToolTip(teamChanges ? QString() : tr("This model has no team colours"));
     {
         const QSignalBlocker blocker(modelLevel);
         modelLevel->clear();
@@ -411,7 +428,7 @@ void ModelView::modelExportObj_Click()
         return;
     // The dialog asked about the OBJ only: the picture and material beside it are not replaced
     // without a question of their own.
-    if (!m_texture.isNull()) {
+    if (!m_page.isNull()) {
         const QString stem = path.left(path.size() - 4);
         QStringList existing;
         for (const QString& sibling : {stem + QStringLiteral(".png"), stem + QStringLiteral(".mtl")}) {
@@ -426,7 +443,8 @@ void ModelView::modelExportObj_Click()
                                                        Prompter::Icon::Question) != Prompter::Answer::Yes)
             return;
     }
-    const FilesWritten written = saveModelObj(m_model, m_texture, modelComment(m_entryName, m_row),
+    // The page as the archive holds it, as `convert` writes it, not the player's colours on it.
+    const FilesWritten written = saveModelObj(m_model, m_page, modelComment(m_entryName, m_row),
                                               localPath(path), NonRegularTarget::Refuse, {m_archivePath});
     if (!reportSave(written.error, title))
         return;
@@ -452,11 +470,18 @@ void ModelView::clear()
 {
     modelCanvas->setModel(nullptr, nullptr);
     m_model = PieModel();
+    m_page = QImage();
+    m_teamMask = QImage();
     m_texture = QImage();
     m_entryName.clear();
     m_row = -1;
     m_archivePath.clear();
     updateActions();
+}
+
+void ModelView::colourTexture()
+{
+    m_texture = withTeamColour(m_page, m_teamMask, playerColour(modelCanvas->options().teamFrame));
 }
 
 void ModelView::modelReset_Click()
@@ -476,7 +501,8 @@ void ModelView::modelReset_Click()
     for (QWidget* control :
          std::initializer_list<QWidget*>{modelLevel, modelTeam, modelWireframe, modelConnectors})
         control->blockSignals(false);
-    modelCanvas->redraw();
+    colourTexture();
+    modelCanvas->setTexture(m_texture);
 }
 
 void ModelView::modelLevel_Changed(int index)
@@ -492,7 +518,8 @@ void ModelView::modelTeam_Changed(int index)
     if (index < 0)
         return;
     modelCanvas->options().teamFrame = modelTeam->itemData(index).toInt();
-    modelCanvas->redraw();
+    colourTexture();
+    modelCanvas->setTexture(m_texture);
 }
 
 void ModelView::modelWireframe_Toggled(bool on)

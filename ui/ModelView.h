@@ -38,6 +38,8 @@ public:
     ~ModelCanvas() override;
 
     void setModel(const PieModel* model, const QImage* texture);
+    // Draws the same model again with another texture (the page in another player's colour).
+    void setTexture(const QImage& texture);
     ModelRenderOptions& options() { return m_options; }
     const ModelRenderOptions& options() const { return m_options; }
     // Draws again with the options as they are now.
@@ -85,7 +87,8 @@ private:
 };
 
 // The viewer's "Model" form: the model drawn by the software renderer, with a choice of level and
-// team colour frame, wireframe and connectors as toggles, and a reset to the first view.
+// team colour (the player's colour on a masked page, or the frame of animated polygons),
+// wireframe and connectors as toggles, and a reset to the first view.
 //
 // The canvas's right-click menu copies the picture as shown, saves it as a PNG, or exports the
 // model as OBJ with its texture page and material beside it, written as the command line's
@@ -99,8 +102,11 @@ public:
     explicit ModelView(QWidget* parent = nullptr);
     ~ModelView() override;
 
-    // Shows `model` textured with `texture`; a null texture draws it grey and says `note`.
-    void setModel(const PieModel& model, const QImage& texture, const QString& note);
+    // Shows `model` textured with `texture`; a null texture draws it grey and says `note`. With a
+    // team colour mask, the chosen player's colour is laid on the texture where the mask says. The
+    // team colour choice is offered only where it changes something: a mask, or animated polygons.
+    void setModel(const PieModel& model, const QImage& texture, const QString& note,
+                  const QImage& teamMask = QImage());
     void clear();
     // Where the model came from: the entry's name and row, for the file names offered and the
     // OBJ's comment, and the archive's path, which no save may replace.
@@ -126,7 +132,12 @@ private:
     // Shows why a save failed; returns whether it succeeded.
     bool reportSave(const std::string& error, const QString& title);
 
+    // The texture coloured for the chosen player; the page and mask it is made from.
+    void colourTexture();
+
     PieModel m_model;
+    QImage m_page;
+    QImage m_teamMask;
     QImage m_texture;
     std::string m_entryName;
     int m_row = -1;

@@ -340,11 +340,9 @@ void PreviewWindow::showEntry(const LoadedArchive& archive, int row)
         const PieReadResult model =
             readPieModel(std::string_view(m_data.constData(), static_cast<std::size_t>(m_data.size())));
         if (model.ok) {
-            const TexturePage page = findTexturePage(archive, model.model.texture);
-            modelView->setModel(model.model, page.image,
-                                page.image.isNull()
-                                    ? QString::fromStdString(missingTextureNote(model.model.texture))
-                                    : QString());
+            const ModelTextures textures = findModelTextures(archive, model.model);
+            modelView->setModel(model.model, textures.page.image, QString::fromStdString(textures.note),
+                                textures.teamMask);
             modelView->setOrigin(archive.entries[m_row].name, m_row, archive.path);
             m_forms.model = true;
             m_forms.preferred = ContentKind::Model;

@@ -2,12 +2,13 @@
 // its texture page found and decoded, and its first picture drawn, as the viewer does when it
 // opens the model; then the frames drawn while it is turned at 800x600. CPU times, against the
 // viewer's goals (50 ms for a first picture, 16 ms for a frame) and against filling the same
-// picture with Qt's painter alone.
+// picture with Qt's painter alone; and laying a player's colour on a large page.
 
 #include "archive/ArchiveLoader.h"
 #include "archive/EntryLookup.h"
 #include "bench/ui/CpuTime.h"
 #include "render/EntryPicture.h"
+#include "render/TeamColour.h"
 #include "tests/support/DemoArchives.h"
 
 #include <QGuiApplication>
@@ -85,5 +86,22 @@ int main(int argc, char* argv[])
     std::printf("A frame while turning at 800x600: %.2f ms, %.2f of the 16 ms goal; filling the picture "
                 "alone %.3f ms, ratio %.1f\n",
                 turnMs, turnMs / 16, fillMs, turnMs / fillMs);
+
+    // Choosing a player in the view lays the colour on the whole page again before drawing: a
+    // current model's page and mask are up to 1024x1024.
+    QImage largePage = page.scaled(1024, 1024);
+    QImage mask(largePage.size(), QImage::Format_RGB32);
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            mask.setPixel(x, y, qRgb((x ^ y) & 0xFF, 0, 0));
+    const double teamMs = cpuMs(5,
+                                [&] {
+                                    for (int player = 0; player < ModelRenderOptions::kTeamFrames; ++player)
+                                        if (withTeamColour(largePage, mask, playerColour(player)).isNull())
+                                            std::abort();
+                                }) /
+                          ModelRenderOptions::kTeamFrames;
+    std::printf("Team colour laid on a 1024x1024 page: %.2f ms, %.2f of the 16 ms goal\n", teamMs,
+                teamMs / 16);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "render/EntryPicture.h"
 #include "tests/support/PcxWriter.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,56 @@ TEST_F(CliPicture, RenderWritesTheViewersPicture)
     EXPECT_EQ(QImage(QString::fromStdString(output)).size(), ModelRenderOptions().size);
 }
 
+// --team draws a model in a player's colour where its page's team colour mask says, as the viewer
+// does with the player chosen.
+TEST_F(CliPicture, RenderInAPlayersColour)
+{
+    QImage page(16, 16, QImage::Format_RGB32);
+    page.fill(qRgb(128, 128, 128));
+    QImage mask(16, 16, QImage::Format_RGB32);
+    mask.fill(qRgb(255, 255, 255));
+    const auto png = [](const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes.toStdString();
+    };
+    const auto entry = [](const char* name, std::string data) {
+        EntrySpec spec;
+        spec.typeHash = 0x0E778391u;
+        spec.nameHash = fileNameHash(name);
+        spec.data = std::move(data);
+        return spec;
+    };
+    const std::string square = "PIE 3\nTYPE 10200\nTEXTURE 0 page-9-square.png 0 0\nLEVELS 1\nLEVEL 1\n"
+                               "POINTS 4\n-1 -1 0\n1 -1 0\n1 1 0\n-1 1 0\n"
+                               "POLYGONS 1\n200 4 0 1 2 3 0 1 1 1 1 0 0 0\n";
+    const std::string archive = dir.write(
+        "team.wdg", ArchiveWriter()
+                        .wdg4()
+                        .list(1, {entry("square.pie", square), entry("page-9-square.png", png(page)),
+                                  entry("page-9_tcmask.png", png(mask))})
+                        .build());
+    LoadOutcome loaded = loadArchive(archive, Catalogues(), {});
+    ASSERT_TRUE(loaded.archive) << loaded.error;
+    QImage pictures[2];
+    for (const int player : {0, 5}) {
+        const std::string output = dir.file("team" + std::to_string(player) + ".png");
+        const CliResult r = runCli({"render", "--team", std::to_string(player), archive, "0", output});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ModelRenderOptions options;
+        options.teamFrame = player;
+        const EntryPicture expected = renderEntryPicture(*loaded.archive, 0, options);
+        pictures[player == 0 ? 0 : 1] =
+            QImage(QString::fromStdString(output)).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(pictures[player == 0 ? 0 : 1], expected.image) << player;
+    }
+    const QRgb green = pictures[0].pixel(240, 180), blue = pictures[1].pixel(240, 180);
+    EXPECT_GT(qGreen(green), qBlue(green) + 40) << std::hex << green;
+    EXPECT_GT(qBlue(blue), qGreen(blue) + 40) << std::hex << blue;
+}
+
 // Bad options and entries are refused with a clear message; an existing output stays as it was
 // and nothing else is left beside it.
 TEST_F(CliPicture, RefusalsLoseNothing)
@@ -88,6 +139,8 @@ TEST_F(CliPicture, RefusalsLoseNothing)
         {{"render", "--size", "wide", demo, kTruckRow, output}, 2, "--size takes WIDTHxHEIGHT"},
         {{"render", "--yaw", "north", demo, kTruckRow, output}, 2, "--yaw takes degrees"},
         {{"render", "--level", "0", demo, kTruckRow, output}, 2, "--level takes a level number from 1"},
+        {{"render", "--team", "8", demo, kTruckRow, output}, 2, "--team takes a player from 0 to 7, not '8'"},
+        {{"render", "--team", "-1", demo, kTruckRow, output}, 2, "--team takes a player from 0 to 7"},
         {{"render", "--level", "2", demo, kTruckRow, output},
          1,
          "The model has 1 level: there is no level 2."},

@@ -175,6 +175,41 @@ TEST(ContentIndex, LinksAndMissingFiles)
     EXPECT_EQ(missing, (std::vector<std::string>{"nothere.pcx"}));
 }
 
+// A model draws a ".pcx" page from the ".png" of the same name when only that is there, and back:
+// the links and the names a text gives follow it. A name that is there as written keeps to it.
+TEST(ContentIndex, APageFoundUnderTheOtherOfPcxAndPng)
+{
+    Catalogues none;
+    const auto archive = load(ArchiveWriter()
+                                  .wdg4()
+                                  .list(1)
+                                  .entry(hashOf("old.pie"), "PIE 2\nTEXTURE 0 page-7-old.pcx 256 256\n") // 0
+                                  .entry(hashOf("new.pie"), "PIE 3\nTEXTURE 0 Page-8-New.png 0 0\n")     // 1
+                                  .entry(hashOf("both.pie"), "PIE 3\nTEXTURE 0 both.pcx 0 0\n")          // 2
+                                  .entry(hashOf("page-7-old.png"), std::string("\x89PNG\r\n\x1a\n", 8))  // 3
+                                  .entry(hashOf("page-8-new.pcx"), std::string("\x0a\x05\x01\x08", 4))   // 4
+                                  .entry(hashOf("both.pcx"), std::string("\x0a\x05\x01\x08", 4))         // 5
+                                  .entry(hashOf("both.png"), std::string("\x89PNG\r\n\x1a\n", 8))        // 6
+                                  .build(),
+                              none);
+    ASSERT_TRUE(archive);
+    Entries entries = archive->entries;
+    const ContentIndex index = scanned(*archive);
+    EXPECT_EQ(index.uses(0), (std::vector<int>{3}));
+    EXPECT_EQ(index.uses(1), (std::vector<int>{4}));
+    EXPECT_EQ(index.uses(2), (std::vector<int>{5}));
+    EXPECT_EQ(index.usedBy(3), (std::vector<int>{0}));
+    EXPECT_TRUE(index.usedBy(6).empty());
+    for (std::size_t i = 0; i < index.scan().mentions.size(); ++i)
+        EXPECT_FALSE(index.targets(i).empty()) << index.scan().mentions[i].name.fileName;
+
+    index.applyNames(entries);
+    EXPECT_EQ(entries[3].name, "page-7-old.png");
+    EXPECT_EQ(entries[4].name, "Page-8-New.pcx");
+    EXPECT_EQ(entries[5].name, "both.pcx");
+    EXPECT_EQ(entries[6].name, archive->entries[6].name);
+}
+
 TEST(ContentIndex, TwoNamesForOneHashNameNothing)
 {
     ASSERT_EQ(hashOf("aq.pie"), hashOf("ba.pie")); // two names the game's hash cannot tell apart

@@ -6,6 +6,8 @@
 #include "tests/support/DemoArchives.h"
 #include "tests/support/PcxWriter.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 using namespace tallowmere;
@@ -66,28 +68,40 @@ ModelRenderOptions small()
 
 // The game's truck, drawn as the viewer and the CLI draw it, against a picture the renderer made
 // and that was checked by eye (tests/render/reference). Its page is found under the name the
-// model gives, or under the same name with .pcx and .png swapped; without it the truck is grey.
+// model gives, or under the same name with .pcx and .png swapped; without it the truck is grey,
+// and the note says whether the page is missing or there but of no use.
 TEST(EntryPictureTest, TruckMatchesItsReference)
 {
     const QImage reference(QStringLiteral(TALLOWMERE_RENDER_REFERENCE_DIR "/scavTruck-160x120.png"));
     ASSERT_FALSE(reference.isNull());
     const std::string truck = demoFile("scavTruck.pie");
     const std::string page = demoFile("page-2-crane.png");
+    EntrySpec passThroughPage = named("page-2-crane.png", "");
+    passThroughPage.passThrough = true;
     const struct
     {
         const char* what;
         std::vector<EntrySpec> entries;
-        bool textured;
+        std::string note; // empty: textured
     } cases[] = {
-        {"page as named", {named("scavTruck.pie", truck), named("page-2-crane.png", page)}, true},
+        {"page as named", {named("scavTruck.pie", truck), named("page-2-crane.png", page)}, ""},
         {"page under the other extension",
          {named("page-2-crane.pcx", page), named("scavTruck.pie", truck)},
-         true},
+         ""},
         {"a page that is no picture, then the page",
          {named("page-2-crane.png", "not a picture"), named("page-2-crane.png", page),
           named("scavTruck.pie", truck)},
-         true},
-        {"no page", {named("scavTruck.pie", truck), named("page-3.png", page)}, false},
+         ""},
+        {"no page",
+         {named("scavTruck.pie", truck), named("page-3.png", page)},
+         missingTextureNote("page-2-crane.png")},
+        {"only a page that is no picture",
+         {named("scavTruck.pie", truck), named("page-2-crane.pcx", "not a picture")},
+         undecodableTextureNote("page-2-crane.png")},
+        {"only a pass-through page",
+         {named("scavTruck.pie", truck), passThroughPage},
+         "The texture page \"page-2-crane.png\" can't be read: Row 1 is a pass-through entry: it has no data "
+         "in the archive. The model is drawn in flat grey."},
     };
     for (const auto& c : cases) {
         const auto archive = load(ArchiveWriter().wdg4().list(1, c.entries).build());
@@ -96,13 +110,12 @@ TEST(EntryPictureTest, TruckMatchesItsReference)
             ++row;
         const EntryPicture picture = renderEntryPicture(*archive, row, small());
         ASSERT_FALSE(picture.image.isNull()) << c.what << ": " << picture.error;
-        if (c.textured) {
-            EXPECT_EQ(picture.note, "") << c.what;
+        EXPECT_EQ(picture.note, c.note) << c.what;
+        if (c.note.empty()) {
             EXPECT_LT(differing(picture.image, reference), 0.02) << c.what;
         } else {
-            EXPECT_EQ(picture.note, missingTextureNote("page-2-crane.png"));
-            EXPECT_GT(differing(picture.image, reference), 0.05);
-            EXPECT_GT(greyPixels(picture.image), 1000);
+            EXPECT_GT(differing(picture.image, reference), 0.05) << c.what;
+            EXPECT_GT(greyPixels(picture.image), 1000) << c.what;
         }
     }
 }
@@ -131,5 +144,74 @@ TEST(EntryPictureTest, NotAModel)
         const EntryPicture picture = renderEntryPicture(*archive, c.row, small());
         EXPECT_TRUE(picture.image.isNull());
         EXPECT_EQ(picture.error.rfind(c.error, 0), 0u) << picture.error;
+    }
+}
+
+namespace {
+
+std::string pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A square facing the viewer, its page laid on it upright, the page half grey; the mask marks the
+// page's left half.
+std::string maskedSquare(const char* type)
+{
+    return std::string("PIE 3\nTYPE ") + type +
+           "\nTEXTURE 0 page-9-square.png 0 0\nLEVELS 1\nLEVEL 1\nPOINTS 4\n"
+           "\t-1 -1 0\n\t1 -1 0\n\t1 1 0\n\t-1 1 0\nPOLYGONS 1\n\t200 4 0 1 2 3 0 1 1 1 1 0 0 0\n";
+}
+
+} // namespace
+
+// A model whose TYPE says it has a team colour mask takes the chosen player's colour where the
+// mask marks its page; a model without that flag, or without the mask in the archive, does not.
+TEST(EntryPictureTest, TeamColourWhereTheMaskSays)
+{
+    QImage page(32, 32, QImage::Format_RGB32);
+    page.fill(qRgb(128, 128, 128));
+    QImage mask(32, 32, QImage::Format_RGB32);
+    mask.fill(qRgb(0, 0, 0));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x)
+            mask.setPixel(x, y, qRgb(255, 255, 255));
+    const EntrySpec pageEntry = named("page-9-square.png", pngOf(page));
+    const EntrySpec maskEntry = named("page-9_tcmask.png", pngOf(mask));
+
+    ModelRenderOptions view;
+    view.size = QSize(64, 64);
+    view.yaw = 0;
+    view.pitch = 0;
+    const auto colours = [&](const std::vector<EntrySpec>& entries, int player) {
+        const auto archive = load(ArchiveWriter().wdg4().list(1, entries).build());
+        int row = 0;
+        while (archive->entries[row].nameHash != fileNameHash("square.pie"))
+            ++row;
+        view.teamFrame = player;
+        const EntryPicture picture = renderEntryPicture(*archive, row, view);
+        EXPECT_EQ(picture.note, "");
+        return std::make_pair(picture.image.pixel(24, 32), picture.image.pixel(40, 32)); // left, right
+    };
+    const auto isGrey = [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); };
+
+    const std::vector<EntrySpec> masked = {named("square.pie", maskedSquare("10200")), pageEntry, maskEntry};
+    const auto [greenLeft, greenRight] = colours(masked, 0);
+    EXPECT_GT(qGreen(greenLeft), qRed(greenLeft) + 40) << std::hex << greenLeft;
+    EXPECT_TRUE(isGrey(greenRight)) << std::hex << greenRight;
+    const auto [redLeft, redRight] = colours(masked, 4);
+    EXPECT_GT(qRed(redLeft), qGreen(redLeft) + 40) << std::hex << redLeft;
+    EXPECT_EQ(redRight, greenRight);
+
+    for (const auto& entries :
+         {std::vector<EntrySpec>{named("square.pie", maskedSquare("200")), pageEntry, maskEntry},
+          std::vector<EntrySpec>{named("square.pie", maskedSquare("10200")), pageEntry}}) {
+        const auto [left, right] = colours(entries, 4);
+        EXPECT_TRUE(isGrey(left)) << std::hex << left;
+        EXPECT_EQ(left, right);
     }
 }

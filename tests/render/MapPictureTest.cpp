@@ -52,10 +52,28 @@ int brightness(QRgb colour)
     return qRed(colour) + qGreen(colour) + qBlue(colour);
 }
 
+// The summed brightness of a part of a picture.
+int brightnessOf(const QImage& picture, const QRect& part)
+{
+    int sum = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x)
+            sum += brightness(picture.pixel(x, y));
+    return sum;
+}
+
+QImage demoTilePage()
+{
+    return QImage::fromData(QByteArray(tallowmere::testing::kDemoTilePage,
+                                       static_cast<qsizetype>(tallowmere::testing::kDemoTilePageSize)))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
-// One tile at full height (drawn at full brightness) laid down every way its texture word allows.
-TEST(MapPicture, TilesTurnedThenMirroredAsTheirTextureWordSays)
+// One tile at full height (drawn at full brightness) laid down every way its texture word allows:
+// mirrored first, then turned clockwise.
+TEST(MapPicture, TilesMirroredThenTurnedAsTheirTextureWordSays)
 {
     struct Case
     {
@@ -70,7 +88,12 @@ TEST(MapPicture, TilesTurnedThenMirroredAsTheirTextureWordSays)
         {"three quarters", 0x3001, kGreen, kWhite, kRed, kBlue},
         {"mirrored left to right", 0x8001, kGreen, kRed, kWhite, kBlue},
         {"mirrored top to bottom", 0x4001, kBlue, kWhite, kRed, kGreen},
-        {"a quarter turn, then left to right", 0x9001, kRed, kBlue, kGreen, kWhite},
+        {"mirrored both ways", 0xC001, kWhite, kBlue, kGreen, kRed},
+        {"left to right, then a quarter turn", 0x9001, kWhite, kGreen, kBlue, kRed},
+        {"top to bottom, then a quarter turn", 0x5001, kRed, kBlue, kGreen, kWhite},
+        {"top to bottom, then three quarters", 0x7001, kWhite, kGreen, kBlue, kRed},
+        {"left to right, then three quarters", 0xB001, kRed, kBlue, kGreen, kWhite},
+        {"both ways, then a quarter turn", 0xD001, kGreen, kWhite, kRed, kBlue},
         {"the triangle bit changes nothing", 0x0801, kRed, kGreen, kBlue, kWhite},
     };
     for (const Case& c : cases) {
@@ -133,6 +156,57 @@ TEST(MapPicture, TileSideFitsThePicture)
     EXPECT_EQ(mapPicture(small, 500).size(), QSize(3 * kMostMapTileSide, 2 * kMostMapTileSide));
 }
 
+// The demo's real map has a grey border all round, one tile wide. The ring of tiles inside it is
+// laid with the border's edge tile (tile 6 of the urban page: grey on its right half, dark on its
+// left), turned and mirrored so that its grey half always faces out of the map. Among them are
+// tiles mirrored one way and turned a quarter or three quarters: laid down turned first and then
+// mirrored, each of those shows half a turn off, its grey half facing in, and the map's edge
+// becomes a saw-tooth.
+TEST(MapPicture, TheBorderOfARealMapRunsOnFromTileToTile)
+{
+    constexpr int kSide = 8;     // the demo page's own tile side: no scaling
+    constexpr int kEdgeTile = 6; // the border's edge
+    constexpr int kHalf = kSide / 2;
+    const QImage page = demoTilePage();
+    ASSERT_GT(brightnessOf(page, QRect(kEdgeTile * kSide + kHalf, 0, kHalf, kSide)),
+              brightnessOf(page, QRect(kEdgeTile * kSide, 0, kHalf, kSide)) * 5 / 4)
+        << "the edge tile's grey half is its right half";
+
+    const GameMap map =
+        readMap(std::string(tallowmere::testing::kDemoGameMap, tallowmere::testing::kDemoGameMapSize));
+    const QImage picture = mapPicture(map, kSide, page);
+    ASSERT_EQ(picture.size(), QSize(64 * kSide, 64 * kSide));
+    const auto last = map.width - 2;
+    int edgeTiles = 0, turnedAndMirroredOnce = 0;
+    for (std::uint32_t y = 1; y <= last; ++y) {
+        for (std::uint32_t x = 1; x <= last; ++x) {
+            const MapTile& tile = map.at(x, y);
+            const bool ring = x == 1 || y == 1 || x == last || y == last;
+            const bool corner = (x == 1 || x == last) && (y == 1 || y == last);
+            if (!ring || corner || tile.tileNumber() != kEdgeTile)
+                continue;
+            ++edgeTiles;
+            turnedAndMirroredOnce += tile.xFlip() != tile.yFlip() && tile.rotation() % 2 == 1 ? 1 : 0;
+            // The half of the tile towards the map's edge, and the half away from it.
+            const int left = static_cast<int>(x) * kSide, top = static_cast<int>(y) * kSide;
+            QRect outside(left, top, kSide, kHalf), inside(left, top + kHalf, kSide, kHalf); // y == 1
+            if (y == last)
+                std::swap(outside, inside);
+            if (x == 1 || x == last) {
+                outside = QRect(left, top, kHalf, kSide);
+                inside = QRect(left + kHalf, top, kHalf, kSide);
+                if (x == last)
+                    std::swap(outside, inside);
+            }
+            EXPECT_GT(brightnessOf(picture, outside), brightnessOf(picture, inside))
+                << "tile (" << x << ", " << y << "), texture word 0x" << std::hex << tile.texture
+                << ": its grey half faces into the map";
+        }
+    }
+    EXPECT_EQ(edgeTiles, 74);
+    EXPECT_EQ(turnedAndMirroredOnce, 19);
+}
+
 // The demo archive's real map, as the viewer and the CLI draw it.
 TEST(MapPicture, TheDemoMapFromItsArchive)
 {
@@ -151,10 +225,7 @@ TEST(MapPicture, TheDemoMapFromItsArchive)
     ASSERT_TRUE(read.ok);
     ASSERT_EQ(read.map.at(0, 0).texture, 0x0008);
     ASSERT_EQ(read.map.at(0, 0).height, 255);
-    const QImage page =
-        QImage::fromData(QByteArray(tallowmere::testing::kDemoTilePage,
-                                    static_cast<qsizetype>(tallowmere::testing::kDemoTilePageSize)))
-            .convertToFormat(QImage::Format_RGB32);
+    const QImage page = demoTilePage();
     ASSERT_EQ(page.width(), kTilePageColumns * 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)

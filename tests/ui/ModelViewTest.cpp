@@ -1,6 +1,8 @@
 // The viewer's model form: turned by dragging, zoomed by the wheel, its toggles and reset.
 
 #include "ui/ModelView.h"
+#include "render/TeamColour.h"
+#include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
 #include "tests/ui/support/ScriptedPrompter.h"
 
@@ -140,6 +142,52 @@ TEST_F(ModelViewTest, LevelsAndAMissingPage)
         QStringLiteral("PIE 3, 456 points, %1 polygons, 2 levels").arg(2 * truck.levels[0].polygons.size()));
 }
 
+// The team colour choice is offered where it changes the picture: a team colour mask (the chosen
+// player's colour laid on the page where it says) or animated polygons, each with a page to show.
+TEST_F(ModelViewTest, TeamColourOnlyWhereItChangesSomething)
+{
+    auto* team = child<QComboBox>("modelTeam");
+    PieModel animated = truck;
+    PiePolygon& first = animated.levels[0].polygons[0];
+    first.flags |= PiePolygon::kAnimated;
+    first.frames = 8;
+    first.frameWidth = 0.125f;
+    first.frameHeight = 0;
+    QImage mask(page.size(), QImage::Format_RGB32);
+    mask.fill(qRgb(255, 255, 255));
+    const struct
+    {
+        const char* what;
+        const PieModel& model;
+        QImage texture;
+        QImage teamMask;
+        bool offered;
+    } cases[] = {
+        {"neither", truck, page, QImage(), false},
+        {"a mask", truck, page, mask, true},
+        {"animated", animated, page, QImage(), true},
+        {"a mask but no page", truck, QImage(), mask, false},
+        {"animated but no page", animated, QImage(), QImage(), false},
+    };
+    for (const auto& c : cases) {
+        view.setModel(c.model, c.texture, QString(), c.teamMask);
+        EXPECT_EQ(team->isEnabled(), c.offered) << c.what;
+        EXPECT_EQ(team->toolTip().isEmpty(), c.offered) << c.what;
+        EXPECT_EQ(team->currentIndex(), 0) << c.what;
+    }
+
+    view.setModel(truck, page, QString(), mask);
+    const QImage green = drawn();
+    team->setCurrentIndex(4);
+    EXPECT_EQ(options().teamFrame, 4);
+    const QImage red = drawn();
+    ModelRenderOptions expected = options();
+    EXPECT_EQ(red, renderModel(truck, withTeamColour(page, mask, playerColour(4)), expected));
+    EXPECT_NE(red, green);
+    child<QToolButton>("modelReset")->click();
+    EXPECT_EQ(drawn(), green);
+}
+
 // A model whose polygons each fill the picture costs their areas summed: the canvas draws it on a
 // worker within its budget, the window answers meanwhile, and the note says the picture is partial.
 TEST_F(ModelViewTest, AModelTooCostlyToDrawWholeIsDrawnInPartOffTheWindowsThread)
@@ -193,4 +241,28 @@ TEST_F(ModelViewTest, TheMenuItemsWaitForAModelAndAPrompter)
     EXPECT_EQ(enabled(), "111");
     view.clear();
     EXPECT_EQ(enabled(), "000");
+}
+
+// Export as OBJ writes the page as the archive holds it, as `convert` does, whichever player's
+// colour the view lays on it.
+TEST_F(ModelViewTest, ExportWritesThePageWithoutThePlayersColour)
+{
+    QImage mask(page.size(), QImage::Format_RGB32);
+    mask.fill(qRgb(255, 255, 255));
+    tallowmere::testing::ScriptedPrompter prompter;
+    tallowmere::testing::TempDir out;
+    view.setPrompter(prompter);
+    view.setModel(truck, page, QString(), mask);
+    view.setOrigin("scavTruck.pie", 22, out.file("demo.wdg"));
+    child<QComboBox>("modelTeam")->setCurrentIndex(4);
+    QAction* exportObj = nullptr;
+    for (QAction* item : canvas()->actions())
+        if (item->objectName() == QLatin1String("modelExportObj"))
+            exportObj = item;
+    ASSERT_NE(exportObj, nullptr);
+    prompter.answerSaveFile(QString::fromStdString(out.file("truck.obj")));
+    exportObj->trigger();
+    const QImage written(QString::fromStdString(out.file("truck.png")));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), page.convertToFormat(QImage::Format_ARGB32));
 }
