@@ -150,6 +150,8 @@ int addCommand(const Invocation& call);
 int deleteCommand(const Invocation& call);
 int setCommand(const Invocation& call);
 int verifyCommand(const Invocation& call);
+// Packages for today's game (cli/WzCommand.cpp).
+int exportWzCommand(const Invocation& call);
 
 // Help texts of the commands above that carry their own.
 

@@ -189,6 +189,37 @@ const std::vector<CommandSpec>& commandTable()
          "tallowmere-cli refs demo.wdg\n"
          "tallowmere-cli refs --json demo.wdg 0",
          refsCommand},
+        {"export-wz", "ARCHIVE DEST", 2, 2,
+         join({{{"--map", 0, "N",
+                 "export map N only, from 1 in the archive's order (repeatable; default: all)"},
+                {"--name", 0, "NAME",
+                 "the map's name (one map; default: its .gam's level name, else the "
+                 "archive's level file, else its folder, else the archive's name and the "
+                 "map's number)"},
+                {"--players", 0, "N",
+                 "the level's players (one map; default: the start positions its objects give)"},
+                {"--tileset", 0, "NAME",
+                 "arizona, urban or rockies (default: the archive's level file, else the "
+                 "nearest to the map's terrain types)"},
+                {"--objects", 0, "FORM", "bjo (default: copy what the game reads, convert the rest) or json"},
+                {"--mod", 0, "NAME", "also write DEST/NAME.wz, a mod of the archive's other entries"},
+                kJson,
+                kQuiet},
+               kArchive}),
+         "export maps (and a mod) as .wz packages for Warzone 2100 4.x",
+         "Writes each map of ARCHIVE, found by its files' data, as DEST/<players>c-<name>.wz, a\n"
+         "map package today's game loads: the level file, the .gam and the map's folder under\n"
+         "multiplay/maps/, names in lower case. Object files the game reads are copied, older ones\n"
+         "converted. What the game would refuse, or accept and then play wrongly (a map version\n"
+         "below 10, tile numbers beyond the tileset, more players than start positions), is an\n"
+         "error naming the map: nothing is written for it and the other maps still are. With\n"
+         "--mod, the other entries become DEST/NAME.wz: PCX pages as PNG, WAV sounds as Ogg\n"
+         "Vorbis; comma-separated stats and old scripts are left out. Each package is written\n"
+         "beside its name, read back and checked, and only then takes it. DEST is made when missing.",
+         "tallowmere-cli export-wz maps.wdg wz\n"
+         "tallowmere-cli export-wz --map 1 --name rush --tileset arizona --json maps.wdg wz\n"
+         "tallowmere-cli export-wz --objects json --mod demo-mod maps.wdg wz",
+         exportWzCommand},
         {"unpack", "ARCHIVE FOLDER", 2, 2, join({{kJson}, {kCatalogues, kNoContentNames, kNoRemember}}),
          "write an archive's files, resource lists and manifest into a folder",
          "Writes every entry's data of ARCHIVE into FOLDER (made when missing; it must be empty),\n"

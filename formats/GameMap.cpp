@@ -1,11 +1,12 @@
 #include "formats/GameMap.h"
 
+#include <algorithm>
+
 namespace tallowmere {
 namespace {
 
 constexpr std::string_view kMapTag = "map ";
 constexpr std::size_t kHeaderSize = 16;
-constexpr std::size_t kTileSize = 3;
 constexpr std::size_t kGatewaySize = 4;
 
 std::uint32_t read32(std::string_view bytes, std::size_t offset)
@@ -50,13 +51,19 @@ GameMapResult readGameMap(std::string_view bytes)
     map.version = read32(bytes, 4);
     map.width = read32(bytes, 8);
     map.height = read32(bytes, 12);
+    if (map.version < kOldestMapVersion || map.version > kWideHeightMapVersion)
+        return failure(4, "version " + std::to_string(map.version) + " not supported");
+    const std::size_t tileSize = map.version >= kWideHeightMapVersion ? 4 : 3;
     if (map.width == 0 || map.height == 0 || map.width > kMostMapSide || map.height > kMostMapSide)
         return failure(8, "the map's size " + std::to_string(map.width) + " x " + std::to_string(map.height) +
                               " is not one of 1 to " + std::to_string(kMostMapSide) + " tiles a side");
 
     // Both sides are at most kMostMapSide, so the product fits comfortably in 64 bits.
     const std::uint64_t tileCount = static_cast<std::uint64_t>(map.width) * map.height;
-    const std::uint64_t tileBytes = tileCount * kTileSize;
+    if (tileCount > kMostMapTiles)
+        return failure(8, "the map's area " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+                              " holds more than " + std::to_string(kMostMapTiles) + " tiles");
+    const std::uint64_t tileBytes = tileCount * tileSize;
     const std::uint64_t available = bytes.size() - kHeaderSize;
     if (tileBytes > available)
         return failure(bytes.size(), "the map claims " + std::to_string(map.width) + " x " +
@@ -68,8 +75,14 @@ GameMapResult readGameMap(std::string_view bytes)
     std::size_t offset = kHeaderSize;
     for (MapTile& tile : map.tiles) {
         tile.texture = static_cast<std::uint16_t>(byteAt(bytes, offset) | (byteAt(bytes, offset + 1) << 8));
-        tile.height = byteAt(bytes, offset + 2);
-        offset += kTileSize;
+        if (tileSize == 4) {
+            const auto wide =
+                static_cast<unsigned>(byteAt(bytes, offset + 2) | (byteAt(bytes, offset + 3) << 8));
+            tile.height = static_cast<std::uint8_t>(std::min(wide, 510u) / 2);
+        } else {
+            tile.height = byteAt(bytes, offset + 2);
+        }
+        offset += tileSize;
     }
 
     // The gateways are optional: a map may end right after its tiles.
@@ -82,6 +95,9 @@ GameMapResult readGameMap(std::string_view bytes)
         return failure(bytes.size(), "the file ends inside the gateways' header at offset " +
                                          std::to_string(offset) + " (" + std::to_string(rest) +
                                          " of 8 bytes)");
+    const std::uint32_t gatewayVersion = read32(bytes, offset);
+    if (gatewayVersion != kGatewayVersion)
+        return failure(offset, "gateway version " + std::to_string(gatewayVersion) + " not supported");
     const std::uint32_t gatewayCount = read32(bytes, offset + 4);
     offset += 8;
     const std::uint64_t gatewayBytes = static_cast<std::uint64_t>(gatewayCount) * kGatewaySize;

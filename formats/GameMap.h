@@ -9,6 +9,9 @@ namespace tallowmere {
 
 // One tile of a map: a texture word and a height.
 //
+// The height is kept on the scale of 0-255 the older maps store; a version 40 map stores twice
+// that (0-510), which is halved here, so pictures shade every version alike.
+//
 // The texture word packs the tile's picture and how it is laid down:
 //   bits 0-8   (0x01FF) tile number in the tileset's page
 //   bit 11     (0x0800) which diagonal splits the tile into its two triangles
@@ -61,13 +64,23 @@ struct GameMapResult
 
 // The largest side a map may claim; the game's own maps are at most 256 tiles a side.
 inline constexpr std::uint32_t kMostMapSide = 4096;
+// The most tiles a map may hold in all: the game refuses a larger area.
+inline constexpr std::uint64_t kMostMapTiles = 65536;
+// The versions read: 10 to 39 store a tile as a 16-bit texture word and an 8-bit height, 40
+// stores a 16-bit height (0-510) instead.
+inline constexpr std::uint32_t kOldestMapVersion = 10;
+inline constexpr std::uint32_t kWideHeightMapVersion = 40;
+// The only gateway version there is.
+inline constexpr std::uint32_t kGatewayVersion = 1;
 
 // Reads a map file ("Game.map"). All numbers are little-endian:
 //   offset 0   the tag "map "
-//   offset 4   32-bit version, width and height (tiles)
-//   offset 16  width * height tiles, row by row, each a 16-bit texture word and an 8-bit height
-//   then       optionally the gateways: 32-bit version, 32-bit count, count * 4 bytes
-//              (x1, y1, x2, y2); whatever follows them is not read.
+//   offset 4   32-bit version (10 to 40; others are "version N not supported"), width and
+//              height (tiles; at most kMostMapTiles in all)
+//   offset 16  width * height tiles, row by row, each a 16-bit texture word and a height: 8 bits
+//              up to version 39, 16 bits in version 40
+//   then       optionally the gateways: 32-bit version (always 1), 32-bit count, count * 4
+//              bytes (x1, y1, x2, y2); whatever follows them is not read.
 // Every size is checked against the bytes there are before anything is allocated: a map that
 // claims more tiles or gateways than the file holds is an error, as is a file cut short.
 GameMapResult readGameMap(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "render/EntryPicture.h"
 
+#include "wz/MapSources.h"
+
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveLoader.h"
 #include "archive/ContentKind.h"
@@ -96,15 +98,24 @@ EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& mo
 }
 
 EntryPicture renderMapPicture(const LoadedArchive& archive, const GameMap& map,
-                              const ModelRenderOptions& view)
+                              const ModelRenderOptions& view, int row)
 {
     // The viewer's picture unless a size is asked for: then its longer side is the one the map fits.
     const int side = view.size == ModelRenderOptions().size ? kMapPictureSide
                                                             : std::max(view.size.width(), view.size.height());
-    const MapTilePage page = findMapTilePage(archive);
     EntryPicture picture;
-    if (page.image.isNull())
-        picture.note = "The archive holds no tile page: the map shows its heights only.";
+    MapTilePage page;
+    if (row >= 0) {
+        const TilesetChoice tileset = mapRowTileset(archive, row);
+        page = findMapTilePage(archive, static_cast<int>(tileset.tileset));
+        if (page.image.isNull())
+            picture.note = "The archive holds no tile page of the tileset (" +
+                           describeTilesetChoice(tileset) + "): the map shows its heights only.";
+    } else {
+        page = findMapTilePage(archive);
+        if (page.image.isNull())
+            picture.note = "The archive holds no tile page: the map shows its heights only.";
+    }
     picture.image = mapPicture(map, mapTileSide(map, side), page.image);
     return picture;
 }
@@ -130,7 +141,7 @@ EntryPicture renderEntryPicture(const LoadedArchive& archive, int row, const Mod
                             " (at offset " + std::to_string(map.errorOffset) + ").";
             return picture;
         }
-        return renderMapPicture(archive, map.map, view);
+        return renderMapPicture(archive, map.map, view, row);
     }
 
     picture.error = "Row " + std::to_string(row) + " is not a model: " + model.error + ".";

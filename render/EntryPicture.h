@@ -59,10 +59,11 @@ EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& mo
 
 // The picture of an already read map, as the viewer's "Map" form draws it: kMapPictureSide pixels
 // across its longer side for the default view's size, otherwise as near the longer side of
-// `view.size` as whole pixels a tile allow (1 to 16); its tiles from the first tileset page in
+// `view.size` as whole pixels a tile allow (1 to 16); its tiles from the page of the tileset
+// chosen for the map at `row` (mapRowTileset()), or without a row from the first tileset page in
 // `archive`.
 EntryPicture renderMapPicture(const LoadedArchive& archive, const GameMap& map,
-                              const ModelRenderOptions& view);
+                              const ModelRenderOptions& view, int row = -1);
 
 // The note shown when a model's texture page is not in the archive, and when it is but no entry of
 // its name can be decoded as a picture.

@@ -26,10 +26,12 @@ QStringList mapTilePageNames()
     return names;
 }
 
-MapTilePage findMapTilePage(const LoadedArchive& archive)
+namespace {
+
+MapTilePage firstPageOf(const LoadedArchive& archive, const QStringList& names)
 {
     registerImageFormats();
-    for (const QString& name : mapTilePageNames()) {
+    for (const QString& name : names) {
         const int row = rowNamed(archive.entries, name.toStdString());
         if (row < 0)
             continue;
@@ -45,6 +47,22 @@ MapTilePage findMapTilePage(const LoadedArchive& archive)
             return {image, name};
     }
     return {};
+}
+
+} // namespace
+
+MapTilePage findMapTilePage(const LoadedArchive& archive)
+{
+    return firstPageOf(archive, mapTilePageNames());
+}
+
+MapTilePage findMapTilePage(const LoadedArchive& archive, int tileset)
+{
+    QStringList names;
+    for (const QString& name : mapTilePageNames())
+        if (name.startsWith(QStringLiteral("tertilesc%1").arg(tileset)))
+            names.append(name);
+    return firstPageOf(archive, names);
 }
 
 } // namespace tallowmere

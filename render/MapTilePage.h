@@ -22,5 +22,7 @@ QStringList mapTilePageNames();
 // The first of those pages the archive holds that decodes as a picture. A map file does not name
 // its tileset, so an archive with pages of several tilesets gives the first tileset's.
 MapTilePage findMapTilePage(const LoadedArchive& archive);
+// The page of one tileset (1 arizona, 2 urban, 3 rockies) when the archive holds it.
+MapTilePage findMapTilePage(const LoadedArchive& archive, int tileset);
 
 } // namespace tallowmere

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    libzip-dev libsndfile1-dev
     libgtest-dev
     libxxhash-dev
     clang-14 libclang-rt-14-dev

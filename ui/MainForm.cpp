@@ -4,6 +4,7 @@
 #include "settings/DataFolders.h"
 #include "settings/Settings.h"
 #include "ui/ArchiveContents.h"
+#include "ui/ArchiveEditors.h"
 #include "ui/Artwork.h"
 #include "ui/EntryLinks.h"
 #include "ui/ExtractQuestions.h"
@@ -19,6 +20,7 @@
 #include "ui/Readme.h"
 #include "ui/ReferenceCheck.h"
 #include "ui/TextBox.h"
+#include "ui/WzExportDialog.h"
 #include "ui/frmAbout.h"
 #include "ui/frmExtract.h"
 
@@ -202,6 +204,12 @@ MainForm::MainForm(Prompter& prompter, Settings& settings, const QString& progra
         acceptDropsOn(target);
 
     createListFeatures();
+    m_editors = new ArchiveEditors(this, m_prompter, m_settings, m_catalogues,
+                                   [this]() -> const LoadedArchive* { return m_archive.get(); });
+    connect(m_editors, &ArchiveEditors::saved, this, &MainForm::archiveSaved);
+    archive_menu->addSeparator();
+    archive_menu->addAction(m_editors->editAction());
+    archive_menu->addAction(m_editors->newAction());
     setArchiveCommandsEnabled(false);
     client->installEventFilter(this);
     resize(px(7755), px(4500) + menuBar()->sizeHint().height());
@@ -429,6 +437,9 @@ void MainForm::createListFeatures()
     archive_menu->addSeparator();
     archive_menu->addAction(m_listCommands->copyAction());
     archive_menu->addAction(m_listCommands->copyHashAction());
+    archive_menu->addSeparator();
+    arcExportWz = menuCommand(archive_menu, "arcExportWz", QStringLiteral("Export for Warzone 2100 4.x..."));
+    connect(arcExportWz, &QAction::triggered, this, &MainForm::arcExportWz_Click);
     view_menu->addSeparator();
     view_menu->addAction(m_sorter->archiveOrderAction());
     view_menu->addAction(m_quickFilter->focusAction());
@@ -596,6 +607,10 @@ void MainForm::restoreCheckMark(QAction* action, const QString& key, const QStri
 
 void MainForm::closeEvent(QCloseEvent* event)
 {
+    if (!m_editors->settleAll()) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     QMainWindow::closeEvent(event);
     emit closed();
@@ -671,6 +686,8 @@ ForeignMagicAnswer MainForm::askForeignMagic()
 
 void MainForm::LoadArchive(const QString& path)
 {
+    if (m_archive && !m_editors->settleFor(fromLocal(m_archive->path), path))
+        return;
     ResetArchiveView();
 
     const std::string localPath = toLocal(path);
@@ -753,11 +770,21 @@ void MainForm::ResetArchiveView()
         panel->hide();
 }
 
+void MainForm::arcExportWz_Click()
+{
+    if (!m_archive)
+        return;
+    WzExportDialog dialog(m_prompter, *m_archive, QFileInfo(fromLocal(m_archive->path)).absolutePath(), this);
+    dialog.exec();
+}
+
 void MainForm::setArchiveCommandsEnabled(bool enabled)
 {
-    for (QAction* command :
-         {arcExtract, viewFileinfo, fileClose, m_closeButton, m_extractButton, m_filePropButton})
+    for (QAction* command : {arcExtract, viewFileinfo, fileClose, m_closeButton, m_extractButton,
+                             m_filePropButton, m_editors->editAction()})
         command->setEnabled(enabled);
+    if (arcExportWz != nullptr)
+        arcExportWz->setEnabled(enabled);
     if (viewCheckReferences)
         viewCheckReferences->setEnabled(enabled);
 }
@@ -1125,6 +1152,29 @@ void MainForm::quickFilterChanged()
     if (!selection.isEmpty())
         Filelist->selectionModel()->select(selection,
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void MainForm::archiveSaved(const QString& path)
+{
+    if (!m_archive || !ArchiveEditors::sameFile(fromLocal(m_archive->path), path))
+        return;
+    QTreeWidgetItem* current = Filelist->currentItem();
+    const int index = current ? Filelist->indexOfTopLevelItem(current) : -1;
+    const QString file = current ? current->text(0) : QString();
+    const QString directory = current ? current->text(2) : QString();
+    LoadArchive(fromLocal(m_archive->path));
+    if (index < 0 || Filelist->topLevelItemCount() == 0)
+        return;
+    // The same entry where it is still listed, else the line at the same place.
+    QTreeWidgetItem* line = nullptr;
+    for (int i = 0; i < Filelist->topLevelItemCount() && !line; ++i) {
+        QTreeWidgetItem* candidate = Filelist->topLevelItem(i);
+        if (candidate->text(0) == file && candidate->text(2) == directory)
+            line = candidate;
+    }
+    if (!line)
+        line = Filelist->topLevelItem(std::min(index, Filelist->topLevelItemCount() - 1));
+    Filelist->setCurrentItem(line);
 }
 
 void MainForm::toolsReload_Click()

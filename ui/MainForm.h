@@ -28,6 +28,7 @@ class QTreeWidgetItem;
 namespace tallowmere {
 
 class ArchiveContents;
+class ArchiveEditors;
 class EntryLinks;
 class FileListCommands;
 class FileListDrag;
@@ -112,6 +113,7 @@ private slots:
     void fileOpen_Click();
     void fileClose_Click();
     void arcExtract_Click();
+    void arcExportWz_Click();
     void viewFileinfo_Click();
     void viewMap_Click();
     void viewDuplicate_Click();
@@ -131,6 +133,8 @@ private slots:
     void viewContentNames_Click();
     // Goes to the line of `row` in the file list, from the viewer's "Uses" and "Used by".
     void followLink(int row);
+    // An editor wrote the archive at `path`: when it is the one shown, it is loaded again.
+    void archiveSaved(const QString& path);
 
 private:
     void createMenus();
@@ -187,6 +191,7 @@ private:
     FileListDrag* m_drag = nullptr;
     ArchiveContents* m_contents = nullptr;
     FileListOpen* m_open = nullptr;
+    ArchiveEditors* m_editors = nullptr;
     bool m_typing = false; // the quick filter's refill: no progress to show
 
     QWidget* client = nullptr;
@@ -223,6 +228,7 @@ private:
     QAction* fileClose = nullptr;
     QAction* arcAdd = nullptr;
     QAction* arcExtract = nullptr;
+    QAction* arcExportWz = nullptr;
     QAction* arcDelete = nullptr;
     QAction* arcViewfile = nullptr;
     QAction* viewFileinfo = nullptr;

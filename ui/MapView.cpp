@@ -1,12 +1,15 @@
 #include "ui/MapView.h"
 
 #include "formats/GameMap.h"
+#include "formats/Tileset.h"
 #include "render/MapPicture.h"
 #include "render/MapTilePage.h"
 #include "ui/MapCanvas.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace tallowmere {
 
@@ -24,10 +27,35 @@ MapView::MapView(QWidget* parent) : QWidget(parent)
     mapInfo->setMinimumWidth(150);
     mapInfo->setMaximumWidth(220);
 
+    // The tileset the tiles are drawn from, why, and the choice of another.
+    mapTilesetWhy = new QLabel(this);
+    mapTilesetWhy->setObjectName(QStringLiteral("mapTilesetWhy"));
+    mapTilesetWhy->setWordWrap(true);
+    mapTilesetWhy->setMaximumWidth(220);
+    mapTileset = new QComboBox(this);
+    mapTileset->setObjectName(QStringLiteral("mapTileset"));
+    for (const Tileset tileset : kTilesets)
+        mapTileset->addItem(
+            QString::fromLatin1(tilesetName(tileset).data(), static_cast<int>(tilesetName(tileset).size())),
+            static_cast<int>(tileset));
+    mapTileset->setToolTip(tr("Draw the map with another tileset"));
+    connect(mapTileset, &QComboBox::activated, this,
+            [this](int index) { emit tilesetPicked(mapTileset->itemData(index).toInt()); });
+    auto* side = new QVBoxLayout;
+    side->addWidget(mapInfo, 1);
+    side->addWidget(mapTilesetWhy);
+    side->addWidget(mapTileset);
+
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mapCanvas, 1);
-    layout->addWidget(mapInfo);
+    layout->addLayout(side);
+}
+
+void MapView::showTileset(const TilesetChoice& choice)
+{
+    mapTilesetWhy->setText(tr("Tileset: %1.").arg(QString::fromStdString(describeTilesetChoice(choice))));
+    mapTileset->setCurrentIndex(mapTileset->findData(static_cast<int>(choice.tileset)));
 }
 
 void MapView::showMap(const GameMap& map, const MapTilePage& tiles)
@@ -53,6 +81,7 @@ void MapView::clear()
     m_picture = QImage();
     mapCanvas->clear();
     mapInfo->clear();
+    mapTilesetWhy->clear();
 }
 
 QString MapView::info() const

@@ -10,6 +10,7 @@
 #include "ui/MapView.h"
 #include "ui/ModelView.h"
 #include "ui/StatsTableView.h"
+#include "wz/MapSources.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -181,6 +182,7 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     hexView->setObjectName(QStringLiteral("hexView"));
 
     mapView = new MapView(this);
+    connect(mapView, &MapView::tilesetPicked, this, &PreviewWindow::mapTileset_Picked);
     mapView->setObjectName(QStringLiteral("mapView"));
     tableView = new StatsTableView(this);
     tableView->setObjectName(QStringLiteral("tableView"));
@@ -539,7 +541,9 @@ void PreviewWindow::readGameFormats(const LoadedArchive& archive)
         GameMapResult read = readGameMap(bytes);
         if (read.ok) {
             m_map = std::move(read.map);
-            m_tilePage = findMapTilePage(archive);
+            m_tileset = mapRowTileset(archive, m_row);
+            m_tilePage = findMapTilePage(archive, static_cast<int>(m_tileset.tileset));
+            m_mapArchive = &archive;
             m_forms.map = true;
             m_forms.preferred = ContentKind::Map;
         }
@@ -601,9 +605,19 @@ void PreviewWindow::tableRead()
     }
 }
 
+void PreviewWindow::mapTileset_Picked(int tileset)
+{
+    if (m_mapArchive == nullptr || tileset == static_cast<int>(m_tileset.tileset))
+        return;
+    m_tileset = {static_cast<Tileset>(tileset), TilesetReason::Chosen};
+    m_tilePage = findMapTilePage(*m_mapArchive, tileset);
+    showMap();
+}
+
 void PreviewWindow::showMap()
 {
     mapView->showMap(m_map, m_tilePage);
+    mapView->showTileset(m_tileset);
     note->setText(sizeText(m_size));
     pages->setCurrentWidget(mapView);
 }

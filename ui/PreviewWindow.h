@@ -3,6 +3,7 @@
 #include "archive/ContentKind.h"
 #include "formats/GameMap.h"
 #include "formats/StatsTable.h"
+#include "formats/Tileset.h"
 #include "render/MapTilePage.h"
 
 #include <QByteArray>
@@ -97,6 +98,7 @@ private:
     // The game's own formats: what the entry's data reads as, and its views.
     void readGameFormats(const LoadedArchive& archive);
     void showMap();
+    void mapTileset_Picked(int tileset);
     // Stats are read on a worker thread; the Table form joins the others when they have been.
     void startTableRead(const LoadedArchive& archive);
     void tableRead();
@@ -126,6 +128,10 @@ private:
     QTimer* m_fillTimer = nullptr;
     GameMap m_map;
     MapTilePage m_tilePage;
+    TilesetChoice m_tileset;
+    // The archive the map came from, for the page of another tileset the user picks; the viewer
+    // closes with its archive.
+    const LoadedArchive* m_mapArchive = nullptr;
     StatsTable m_table;
     std::shared_ptr<const EntryIndex> m_index; // the archive's entries by name, for the table's links
     struct TableJob;

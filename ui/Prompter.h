@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -17,6 +18,7 @@ public:
         Ok,
         AbortRetryIgnore,
         YesNo,
+        SaveDiscardCancel, // pending changes: save them, drop them, or go back
     };
     enum class Icon
     {
@@ -34,6 +36,9 @@ public:
         Ignore,
         Yes,
         No,
+        Save,
+        Discard,
+        Cancel,
     };
 
     virtual ~Prompter() = default;
@@ -45,6 +50,10 @@ public:
     // The file-open dialog: an existing file's path, or an empty text when nothing was chosen.
     virtual QString openFile(QWidget* parent, const QString& title, const QString& initialFile,
                              const QString& filter) = 0;
+
+    // The file-open dialog for several files: their paths, or none when nothing was chosen.
+    virtual QStringList openFiles(QWidget* parent, const QString& title, const QString& folder,
+                                  const QString& filter) = 0;
 
     // The save dialog: the path to write, or an empty text when nothing was chosen. The dialog
     // itself asks before a chosen file that exists is replaced.
@@ -77,6 +86,8 @@ public:
                    Icon icon) override;
     QString openFile(QWidget* parent, const QString& title, const QString& initialFile,
                      const QString& filter) override;
+    QStringList openFiles(QWidget* parent, const QString& title, const QString& folder,
+                          const QString& filter) override;
     QString saveFile(QWidget* parent, const QString& title, const QString& initialFile,
                      const QString& filter) override;
     QString input(QWidget* parent, const QString& prompt, const QString& title,

@@ -93,6 +93,10 @@ Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         break;
+    case Buttons::SaveDiscardCancel:
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Abort:
@@ -105,12 +109,18 @@ Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const
         return Answer::Yes;
     case QMessageBox::No:
         return Answer::No;
+    case QMessageBox::Save:
+        return Answer::Save;
+    case QMessageBox::Discard:
+        return Answer::Discard;
     default:
         // Closing the box from its title bar: the safe answer of each set.
         if (buttons == Buttons::AbortRetryIgnore)
             return Answer::Abort;
         if (buttons == Buttons::YesNo)
             return Answer::No;
+        if (buttons == Buttons::SaveDiscardCancel)
+            return Answer::Cancel;
         return Answer::Ok;
     }
 }
@@ -119,6 +129,12 @@ QString QtPrompter::openFile(QWidget* parent, const QString& title, const QStrin
                              const QString& filter)
 {
     return QFileDialog::getOpenFileName(dialogAnchor(parent), title, initialFile, qtFileFilter(filter));
+}
+
+QStringList QtPrompter::openFiles(QWidget* parent, const QString& title, const QString& folder,
+                                  const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(dialogAnchor(parent), title, folder, qtFileFilter(filter));
 }
 
 QString QtPrompter::saveFile(QWidget* parent, const QString& title, const QString& initialFile,

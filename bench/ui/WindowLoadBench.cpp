@@ -33,6 +33,7 @@ class SilentPrompter final : public Prompter
 public:
     Answer message(QWidget*, const QString&, const QString&, Buttons, Icon) override { return Answer::Ok; }
     QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString input(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     void beep() override {}

@@ -7,6 +7,7 @@
 #include "tests/cli/support/CliRunner.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
+#include "tests/support/MapArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,12 @@ void writeExampleFiles(const TempDir& folder)
 {
     folder.write("demo.wdg", tallowmere::testing::demoArchive());
     folder.write("demo4.wdg", tallowmere::testing::demoArchive4());
+    // An archive with a map and two entries the demo catalogue names, for export-wz.
+    folder.write("maps.wdg",
+                 tallowmere::testing::mapArchive(
+                     {tallowmere::testing::playableMap(4, "Rush")},
+                     {{"weapons.json", "{\"MG1Mk1\": {\"damage\": 10}}\n"},
+                      {"icevan.pie", "PIE 2\nTYPE 200\nTEXTURE 0 page-80-water-1.pcx 256 256\nLEVELS 1\n"}}));
     folder.write("listing.txt", "name=[icevan.pie]: a5be375 type=[IMD]: 4e14 dir=[components\\bodies]\n"
                                 "entry = [weapons.json] hash=69b937e\n");
     folder.write("demo.wrf", "directory \"stats\"\nfile SWEAPON \"weapons.json\"\n");

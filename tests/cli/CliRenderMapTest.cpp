@@ -45,7 +45,8 @@ TEST(CliRenderMap, DrawsTheMapAsTheViewerDoes)
     const CliResult r = runCli({"render", demo, "12", refused});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Row 12 is not a readable map: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("(at offset 8)"), std::string::npos) << r.err;
+    // Its version is 0x03030303, which no map has.
+    EXPECT_NE(r.err.find("version 50529027 not supported (at offset 4)"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(refused));
 }
 #endif

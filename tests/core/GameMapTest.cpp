@@ -85,6 +85,30 @@ TEST(GameMap, EndsAfterTilesOrIgnoresWhatFollowsGateways)
     EXPECT_EQ(read.map.gateways.size(), 1u);
 }
 
+TEST(GameMap, ReadsTheTilesOfEveryVersionItKnows)
+{
+    struct Case
+    {
+        std::uint32_t version;
+        std::size_t bytes; // header + 2 x 2 tiles + gateways
+    };
+    const Case cases[] = {{10, 16 + 4 * 3 + 12}, {39, 16 + 4 * 3 + 12}, {40, 16 + 4 * 4 + 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const std::string bytes =
+            MapWriter(2, 2, c.version).tile(1, 1, 0x3005, 200).tile(0, 1, 7, 1).gateway(0, 0, 1, 0).build();
+        ASSERT_EQ(bytes.size(), c.bytes);
+        const GameMapResult read = readGameMap(bytes);
+        ASSERT_TRUE(read.ok) << read.error;
+        EXPECT_EQ(read.map.version, c.version);
+        EXPECT_EQ(read.map.at(1, 1).texture, 0x3005);
+        EXPECT_EQ(read.map.at(1, 1).height, 200);
+        EXPECT_EQ(read.map.at(0, 1).height, 1);
+        ASSERT_EQ(read.map.gateways.size(), 1u);
+        EXPECT_EQ(read.map.gateways[0].x2, 1);
+    }
+}
+
 TEST(GameMap, BadInputIsAnErrorNamingWhere)
 {
     const std::string good = MapWriter(4, 3).gateway(0, 0, 3, 0).build(); // 16 + 36 + 8 + 4 bytes
@@ -113,6 +137,16 @@ TEST(GameMap, BadInputIsAnErrorNamingWhere)
         {"zero width", withSize(0, 3), 8, "size 0 x 3"},
         {"zero height", withSize(4, 0), 8, "size 4 x 0"},
         {"too wide to be a map", withSize(0xFFFFFFFF, 0xFFFFFFFF), 8, "is not one of 1 to 4096"},
+        {"an area over 65536 tiles", withSize(257, 256), 8, "holds more than 65536 tiles"},
+        {"version 9", MapWriter(4, 3, 9).build(), 4, "version 9 not supported"},
+        {"version 41", MapWriter(4, 3, 41).build(), 4, "version 41 not supported"},
+        {"gateway version 2",
+         [&] {
+             std::string bytes = good;
+             put32(bytes, 16 + 36, 2);
+             return bytes;
+         }(),
+         16 + 36, "gateway version 2 not supported"},
         {"more tiles than the file holds", withSize(64, 64), good.size(), "claims 64 x 64 tiles"},
         {"tiles cut short", good.substr(0, 16 + 35), 16 + 35, "claims 4 x 3 tiles"},
         {"gateway header cut short", good.substr(0, 16 + 36 + 5), 16 + 36 + 5, "inside the gateways' header"},

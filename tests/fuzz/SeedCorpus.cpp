@@ -3,6 +3,7 @@
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
 #include "tests/support/DemoMapData.h"
+#include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
 #include "tests/support/PcxWriter.h"
 
@@ -68,6 +69,18 @@ std::vector<std::pair<std::string, std::string>> seedCorpus()
     seeds.emplace_back("map-gateways", MapWriter(4, 4, 39).gateway(0, 1, 3, 1).gateway(2, 0, 2, 3).build());
     seeds.emplace_back("map-zones", MapWriter(2, 2).gateway(0, 0, 1, 0).build() + std::string(16, '\x01'));
     seeds.emplace_back("map-demo", std::string(kDemoGameMap, kDemoGameMapSize));
+    seeds.emplace_back("map-wide-heights",
+                       MapWriter(3, 3, 40).tile(2, 2, 0x1003, 250).gateway(0, 0, 2, 0).build());
+    {
+        const MapFilesSpec files = playableMap(4, "Seed");
+        seeds.emplace_back("map-structures", files.structures);
+        seeds.emplace_back("map-features", files.features);
+        seeds.emplace_back("map-droids", files.droids);
+        seeds.emplace_back("map-terrain", files.terrain);
+        seeds.emplace_back("map-game", files.game);
+        seeds.emplace_back("map-old-structures",
+                           objectFile("stru", 20, {objectRecord("A0HQ", 1, 64, 64, 0, 200, 90, 60)}));
+    }
     seeds.emplace_back("stats-json", "{\"a\": {\"x\": 1, \"y\": [2]}, \"b\": {\"z\": \"c.pie\"}}");
     seeds.emplace_back("stats-csv", "a,\"b,c\",1\nd,e,2\n");
     // Models: the game's truck (version 3, "\r\n"), a version 2 quad with team colour frames, and

@@ -238,7 +238,5 @@ TEST(MapPicture, TheDemoMapFromItsArchive)
 
     const EntryPicture fake = renderEntryPicture(archive, 12, ModelRenderOptions()); // "map " and 28 bytes
     EXPECT_TRUE(fake.image.isNull());
-    EXPECT_EQ(fake.error,
-              "Row 12 is not a readable map: the map's size 50529027 x 50529027 is not one of 1 to "
-              "4096 tiles a side (at offset 8).");
+    EXPECT_EQ(fake.error, "Row 12 is not a readable map: version 50529027 not supported (at offset 4).");
 }

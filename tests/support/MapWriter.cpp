@@ -36,7 +36,14 @@ std::string MapWriter::build() const
     for (const Tile& tile : m_tiles) {
         out.push_back(static_cast<char>(tile.texture & 0xFF));
         out.push_back(static_cast<char>(tile.texture >> 8));
-        out.push_back(static_cast<char>(tile.height));
+        // Version 40 stores a 16-bit height on twice the scale.
+        if (m_version >= 40) {
+            const unsigned wide = tile.height * 2u;
+            out.push_back(static_cast<char>(wide & 0xFF));
+            out.push_back(static_cast<char>(wide >> 8));
+        } else {
+            out.push_back(static_cast<char>(tile.height));
+        }
     }
     if (!m_gateways.empty()) {
         append32(out, 1);

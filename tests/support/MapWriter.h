@@ -7,7 +7,7 @@
 namespace tallowmere::testing {
 
 // Builds map files ("Game.map") in memory: the tag, version, width and height, the tiles row by
-// row, then the gateways when there are any.
+// row, then the gateways when there are any. Version 40 writes each height as 16 bits, doubled.
 class MapWriter
 {
 public:

@@ -3,6 +3,7 @@
 #include "ui/PreviewWindow.h"
 #include "archive/ArchiveLoader.h"
 #include "tests/support/HugeTextArchive.h"
+#include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
 #include "tests/support/PcxWriter.h"
 #include "tests/ui/support/MainFormFixture.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -450,4 +452,47 @@ TEST_F(Preview, QuickStepKeysAreEachOneStep)
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(viewer(), Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(viewer()->row(), 1);
+}
+
+TEST_F(Preview, AMapIsDrawnWithTheTilesetChosenForItAndTheUserMayPickAnother)
+{
+    // Two tile pages of one colour each, 8 tiles a row, 10 rows of 4-pixel tiles.
+    auto page = [](QRgb colour) {
+        QImage image(32, 40, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png.toStdString();
+    };
+    // A map whose terrain types are arizona's: the guess is arizona.
+    form->LoadArchive(
+        write("tilesets.wdg", mapArchive({playableMap(2, "")}, {{"tertilesc1hw", page(qRgb(200, 0, 0))},
+                                                                {"tertilesc3hw", page(qRgb(0, 0, 200))}})));
+    QTreeWidgetItem* map = nullptr;
+    for (int i = 0; i < list()->topLevelItemCount(); ++i)
+        if (list()->topLevelItem(i)->text(0) == QStringLiteral("Game.map"))
+            map = list()->topLevelItem(i);
+    ASSERT_NE(map, nullptr);
+    pressEnter(map);
+    ASSERT_EQ(viewer()->form(), ContentKind::Map);
+    auto* view = viewer()->findChild<MapView*>(QStringLiteral("mapView"));
+    auto* why = view->findChild<QLabel*>(QStringLiteral("mapTilesetWhy"));
+    auto* pick = view->findChild<QComboBox*>(QStringLiteral("mapTileset"));
+    EXPECT_EQ(why->text(), QStringLiteral("Tileset: arizona, guessed from the map's terrain types."));
+    EXPECT_EQ(pick->currentText(), QStringLiteral("arizona"));
+    EXPECT_GT(qRed(view->picture().pixel(5, 5)), qBlue(view->picture().pixel(5, 5)));
+
+    // Picking rockies draws its page and says it was chosen.
+    pick->setCurrentIndex(pick->findText(QStringLiteral("rockies")));
+    emit pick->activated(pick->currentIndex());
+    EXPECT_EQ(why->text(), QStringLiteral("Tileset: rockies, chosen."));
+    EXPECT_GT(qBlue(view->picture().pixel(5, 5)), qRed(view->picture().pixel(5, 5)));
+    // Urban: the archive has no page of it, so the heights alone, in grey.
+    pick->setCurrentIndex(pick->findText(QStringLiteral("urban")));
+    emit pick->activated(pick->currentIndex());
+    const QRgb grey = view->picture().pixel(5, 5);
+    EXPECT_TRUE(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey));
+    EXPECT_TRUE(prompter.prompts().empty());
 }

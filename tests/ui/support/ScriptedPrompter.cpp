@@ -41,9 +41,10 @@ Prompter::Answer ScriptedPrompter::message(QWidget*, const QString& text, const 
     record({Kind::Message, text, title, buttons, icon, {}, {}});
     if (m_messages.empty()) {
         ADD_FAILURE() << "unscripted message box: " << text.toStdString();
-        return buttons == Buttons::AbortRetryIgnore ? Answer::Abort
-               : buttons == Buttons::YesNo          ? Answer::No
-                                                    : Answer::Ok;
+        return buttons == Buttons::AbortRetryIgnore    ? Answer::Abort
+               : buttons == Buttons::YesNo             ? Answer::No
+               : buttons == Buttons::SaveDiscardCancel ? Answer::Cancel
+                                                       : Answer::Ok;
     }
     const Answer answer = m_messages.front();
     m_messages.pop_front();
@@ -61,6 +62,19 @@ QString ScriptedPrompter::openFile(QWidget*, const QString& title, const QString
     const QString path = m_files.front();
     m_files.pop_front();
     return path;
+}
+
+QStringList ScriptedPrompter::openFiles(QWidget*, const QString& title, const QString& folder,
+                                        const QString& filter)
+{
+    record({Kind::OpenFiles, {}, title, Buttons::Ok, Icon::None, folder, filter});
+    if (m_fileLists.empty()) {
+        ADD_FAILURE() << "unscripted open dialog for files";
+        return {};
+    }
+    const QStringList paths = m_fileLists.front();
+    m_fileLists.pop_front();
+    return paths;
 }
 
 QString ScriptedPrompter::saveFile(QWidget*, const QString& title, const QString& initialFile,

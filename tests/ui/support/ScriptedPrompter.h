@@ -20,6 +20,7 @@ public:
     {
         Message,
         OpenFile,
+        OpenFiles,
         SaveFile,
         Input,
         Beep,
@@ -43,6 +44,7 @@ public:
     void answerOpenFile(const QString& path) { m_files.push_back(path); }
     void answerSaveFile(const QString& path) { m_saves.push_back(path); }
     void answerInput(const QString& text) { m_inputs.push_back(text); }
+    void answerOpenFiles(const QStringList& paths) { m_fileLists.push_back(paths); }
 
     // Called as each prompt is shown, before it is answered: a test looks at the windows then.
     std::function<void(const Prompt&)> onPrompt;
@@ -54,13 +56,16 @@ public:
     // True when every scripted answer has been used.
     bool drained() const
     {
-        return m_messages.empty() && m_files.empty() && m_saves.empty() && m_inputs.empty();
+        return m_messages.empty() && m_files.empty() && m_saves.empty() && m_inputs.empty() &&
+               m_fileLists.empty();
     }
 
     Answer message(QWidget* parent, const QString& text, const QString& title, Buttons buttons,
                    Icon icon) override;
     QString openFile(QWidget* parent, const QString& title, const QString& initialFile,
                      const QString& filter) override;
+    QStringList openFiles(QWidget* parent, const QString& title, const QString& folder,
+                          const QString& filter) override;
     QString saveFile(QWidget* parent, const QString& title, const QString& initialFile,
                      const QString& filter) override;
     QString input(QWidget* parent, const QString& prompt, const QString& title,
@@ -75,6 +80,7 @@ private:
     std::deque<QString> m_files;
     std::deque<QString> m_saves;
     std::deque<QString> m_inputs;
+    std::deque<QStringList> m_fileLists;
 };
 
 } // namespace tallowmere::testing

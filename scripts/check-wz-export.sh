@@ -1,0 +1,336 @@
+#!/usr/bin/env bash
+# Proves that the game loads what export-wz writes. Installs Debian's warzone2100 (as root, or
+# through sudo), builds WDG archives from maps of the game's own mp.wz (some whose objects are
+# binary .bjo files already, some whose JSON objects are turned into .bjo files here, one holding
+# the game's level file), exports each with tallowmere-cli, and loads every package in the game
+# headless and without network: a load passes when the game exits 0, its gameinfo.json names the
+# level, and its log holds no error, fatal or unexpected warning line. A mod made of models with
+# PCX pages and a WAV sound must load with --mod in the same way.
+#
+#   scripts/check-wz-export.sh [--plant FAULT] [BUILD_DIR]
+#
+# --plant cut-map | upper-case | pcx-texture damages the exported packages before the game loads
+# them (a game.map cut short, an upper-case Game.map, a model's TEXTURE line naming a .pcx): the
+# check must then fail, which shows that it can.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+plant=""
+if [ "${1:-}" = "--plant" ]; then
+    plant="$2"
+    shift 2
+    case "$plant" in cut-map | upper-case | pcx-texture) ;; *) echo "unknown fault: $plant" >&2; exit 2 ;; esac
+fi
+build="${1:-$root/build}"
+cli="$build/bin/tallowmere-cli"
+fail() {
+    echo "check-wz-export: FAILED: $*" >&2
+    exit 1
+}
+step() { echo "check-wz-export: $*"; }
+
+[ -x "$cli" ] || fail "no $cli; build first"
+if ! command -v /usr/games/warzone2100 >/dev/null || [ ! -f /usr/share/games/warzone2100/mp.wz ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    step "installing warzone2100"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        warzone2100 warzone2100-data unzip python3 >/dev/null
+fi
+game=/usr/games/warzone2100
+version="$({ "$game" --version 2>/dev/null || true; } | sed -n 's/.*Version: \([0-9.]*\).*/\1/p' | head -n 1)"
+[ -n "$version" ] || version=4.3.3
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/mp"
+(cd "$work/mp" && unzip -q /usr/share/games/warzone2100/mp.wz 'multiplay/maps/*' addon.lev)
+base=/usr/share/games/warzone2100/base.wz
+
+# The archives: one per map, its files in a folder with a resource list, packed by tallowmere-cli.
+# MAP FORM: bjo copies the game's own .bjo files; json turns its JSON objects into .bjo here;
+# lev also puts the game's level file for the map into the archive (name and tileset from it).
+maps=(
+    "3c-Gamma bjo"
+    "5c-bloat bjo"
+    "4c-rush json"
+    "2c-highground lev"
+    "8c-gridlock json"
+)
+# The maps are 4c-rush (arizona), 2c-highground (rockies, with the game's level file) and
+# 8c-gridlock (urban) with converted objects, 3c-Gamma (arizona) and 5c-bloat (urban) as they are.
+python3 - "$work" "${maps[@]}" <<'PYTHON'
+import json, os, re, struct, sys
+
+work, specs = sys.argv[1], sys.argv[2:]
+MODULES = {"A0PowerGenerator": "A0PowMod1", "A0LightFactory": "A0FacMod1", "A0ResearchFacility": "A0ResearchModule1"}
+
+def record(name, oid, pos, rotation, player, size):
+    out = name.encode()[:39].ljust(40, b"\0")
+    direction = (rotation * 45 // 8192) % 360
+    out += struct.pack("<6I", oid, pos[0], pos[1], pos[2], direction, player)
+    return out.ljust(size, b"\0")
+
+def player_of(item, players):
+    if item.get("player") == "scavenger":
+        return max(players, 7)
+    return item.get("startpos", item.get("player", 0))
+
+def bjo(tag, records):
+    return tag + struct.pack("<II", 8, len(records)) + b"".join(records)
+
+levels = open(os.path.join(work, "mp", "addon.lev")).read()
+for spec in specs:
+    name, form = spec.split()
+    source = os.path.join(work, "mp", "multiplay", "maps", name)
+    players = int(name.split("c-")[0])
+    # The archive is named after its folder: the map's name without its "4c-".
+    folder = os.path.join(work, "src", name.split("c-", 1)[1].lower())
+    target = os.path.join(folder, "multiplay", "maps", name.lower())
+    os.makedirs(target)
+    files = ["game.map", "ttypes.ttp", "struct.bjo", "feat.bjo", "dinit.bjo"]
+    for part in ("game.map", "ttypes.ttp"):
+        open(os.path.join(target, part), "wb").write(open(os.path.join(source, part), "rb").read())
+    if form == "bjo":
+        for part in ("struct.bjo", "feat.bjo", "dinit.bjo"):
+            open(os.path.join(target, part), "wb").write(open(os.path.join(source, part), "rb").read())
+    else:
+        structures, features, droids = [], [], []
+        for item in json.load(open(os.path.join(source, "struct.json"))).values():
+            owner = player_of(item, players)
+            structures.append(record(item["name"], item.get("id", 0), item["position"], item["rotation"][0], owner, 120))
+            for _ in range(item.get("modules", 0)):
+                module = MODULES.get(item["name"])
+                if module:
+                    structures.append(record(module, 0, item["position"], item["rotation"][0], owner, 120))
+        for item in json.load(open(os.path.join(source, "feature.json"))).values():
+            features.append(record(item["name"], item.get("id", 0), item["position"], item["rotation"][0], 0, 76))
+        for item in json.load(open(os.path.join(source, "droid.json"))).values():
+            droids.append(record(item["template"], item.get("id", 0), item["position"], item["rotation"][0],
+                                 player_of(item, players), 76))
+        for index, item in enumerate(structures):  # built structures: status 1
+            structures[index] = item[:76] + b"\x01" + item[77:]
+        open(os.path.join(target, "struct.bjo"), "wb").write(bjo(b"stru", structures))
+        open(os.path.join(target, "feat.bjo"), "wb").write(bjo(b"feat", features))
+        open(os.path.join(target, "dinit.bjo"), "wb").write(bjo(b"dint", droids))
+    wrf = 'directory "multiplay/maps/%s"\n' % name.lower() + "".join('file MISCDATA "%s"\n' % f for f in files)
+    if form == "lev":
+        block = re.search(r'(level\s+\S+\s+players\s+\d+\s+type\s+\d+\s+dataset\s+\S+\s+game\s+"multiplay/maps/%s\.gam")'
+                          % re.escape(name), levels).group(1)
+        open(os.path.join(folder, "maps.lev"), "w").write(block + "\n")
+        os.makedirs(os.path.join(folder, "multiplay", "maps"), exist_ok=True)
+        open(os.path.join(folder, "multiplay", "maps", name + ".gam"), "wb").write(
+            open(os.path.join(work, "mp", "multiplay", "maps", name + ".gam"), "rb").read())
+        wrf += 'directory "."\nfile MISCDATA "maps.lev"\ndirectory "multiplay/maps"\nfile MISCDATA "%s.gam"\n' % name
+    open(os.path.join(folder, "map.wrf"), "w").write(wrf)
+PYTHON
+
+# The mod: two of the game's models with their pages made PCX, and a WAV sound.
+mkdir -p "$work/src/mod/components/bodies" "$work/src/mod/texpages" "$work/src/mod/audio/sfx/misc"
+python3 - "$work/src/mod" "$base" <<'PYTHON'
+import io, math, struct, sys, wave, zipfile, zlib
+
+mod, base = sys.argv[1], sys.argv[2]
+archive = zipfile.ZipFile(base)
+
+def png_rgba(data):
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    channels = {2: 3, 6: 4}[colour]
+    raw, rows, previous, pos = zlib.decompress(idat), [], bytearray(width * channels), 0
+    stride = width * channels
+    for _ in range(height):
+        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1: line[i] = (line[i] + a) & 255
+            elif kind == 2: line[i] = (line[i] + b) & 255
+            elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+def pcx24(width, height, channels, rows):
+    """A 24-bit PCX (three planes, run-length encoded)."""
+    header = struct.pack("<BBBBHHHHHH", 10, 5, 1, 8, 0, 0, width - 1, height - 1, 72, 72)
+    header += b"\0" * 48 + struct.pack("<BBHH", 0, 3, width, 1) + b"\0" * 58
+    body = bytearray()
+    for row in rows:
+        for plane in range(3):
+            line = row[plane::channels]
+            i = 0
+            while i < len(line):
+                run = 1
+                while i + run < len(line) and line[i + run] == line[i] and run < 63:
+                    run += 1
+                if run > 1 or line[i] >= 0xC0:
+                    body += bytes((0xC0 | run, line[i]))
+                else:
+                    body.append(line[i])
+                i += run
+    return header + bytes(body)
+
+lines = ['directory "components/bodies"\n']
+pages = set()
+for model in ("components/bodies/exjeep.pie", "components/bodies/exbuggy.pie"):
+    text = archive.read(model).decode("latin-1")
+    page = None
+    out = []
+    for line in text.splitlines():
+        if line.startswith("TEXTURE"):
+            parts = line.split()
+            page = parts[2]
+            parts[2] = page[:-4] + ".pcx"
+            line = " ".join(parts)
+        if line.startswith(("NORMALMAP", "SPECULARMAP")):
+            continue
+        out.append(line)
+    name = model.split("/")[-1]
+    open(f"{mod}/components/bodies/{name}", "w").write("\n".join(out) + "\n")
+    lines.append(f'file IMD "{name}"\n')
+    pages.add(page)
+lines.append('directory "texpages"\n')
+for page in sorted(pages):
+    width, height, channels, rows = png_rgba(archive.read("texpages/" + page))
+    open(f"{mod}/texpages/{page[:-4]}.pcx", "wb").write(pcx24(width, height, channels, rows))
+    lines.append(f'file TEXPAGE "{page[:-4]}.pcx"\n')
+with wave.open(f"{mod}/audio/sfx/misc/check-tone.wav", "wb") as sound:
+    sound.setnchannels(1)
+    sound.setsampwidth(2)
+    sound.setframerate(22050)
+    sound.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i / 8))) for i in range(11025)))
+lines.append('directory "audio/sfx/misc"\nfile WAV "check-tone.wav"\n')
+open(f"{mod}/mod.wrf", "w").write("".join(lines))
+PYTHON
+
+# Names for the mod's entries, so the list gives their folders.
+mkdir -p "$work/catalogues"
+cp "$build/bin/Types.txt" "$work/catalogues/"
+: >"$work/catalogues/Files.txt"
+while read -r line; do
+    case "$line" in
+    directory*) directory="$(echo "$line" | sed 's/.*"\(.*\)".*/\1/; s#/#\\#g')" ;;
+    file*)
+        set -- $line
+        name="$(echo "$3" | tr -d '"')"
+        hash="$("$cli" hash "$name" | cut -f 1)"
+        echo "$hash,$name,$2,$directory" >>"$work/catalogues/Files.txt"
+        ;;
+    esac
+done <"$work/src/mod/mod.wrf"
+
+mkdir -p "$work/wz"
+folderOf() { echo "$1" | sed 's/^[0-9]*c-//' | tr 'A-Z' 'a-z'; }
+for spec in "${maps[@]}"; do
+    set -- $spec
+    "$cli" pack "$work/src/$(folderOf "$1")" "$work/$1.wdg" >/dev/null
+    "$cli" export-wz --json "$work/$1.wdg" "$work/wz/$1" >"$work/$1.json" || fail "export of $1"
+done
+# One map also with its objects in the JSON form.
+"$cli" export-wz --json --objects json --name rushjson "$work/4c-rush.wdg" "$work/wz/json" >"$work/json.json" ||
+    fail "export of 4c-rush with JSON objects"
+"$cli" pack "$work/src/mod" "$work/mod.wdg" >/dev/null
+"$cli" --catalogues "$work/catalogues" export-wz --mod checkmod "$work/mod.wdg" "$work/wz/mod" >"$work/mod.txt" 2>&1 ||
+    grep -q "checkmod.wz: written" "$work/mod.txt" || { cat "$work/mod.txt"; fail "export of the mod"; }
+grep -q "ogg: Ogg Vorbis" "$work/mod.txt" || { cat "$work/mod.txt"; fail "the mod's sound was not converted"; }
+grep -q "png: PNG from" "$work/mod.txt" || { cat "$work/mod.txt"; fail "the mod's pages were not converted"; }
+
+# A planted fault, for showing that the check fails.
+damage() {
+    python3 - "$1" "$plant" <<'PYTHON'
+import sys, zipfile
+path, fault = sys.argv[1], sys.argv[2]
+old = zipfile.ZipFile(path)
+items = [(info.filename, old.read(info.filename)) for info in old.infolist()]
+old.close()
+out = []
+for name, data in items:
+    if fault == "cut-map" and name.endswith("/game.map"):
+        data = data[: len(data) // 2]
+    if fault == "upper-case" and name.endswith("/game.map"):
+        name = name[: -len("game.map")] + "Game.map"
+    if fault == "pcx-texture" and name.endswith(".pie"):
+        data = data.replace(b".png", b".pcx")
+    out.append((name, data))
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as new:
+    for name, data in out:
+        new.writestr(name, data)
+PYTHON
+}
+
+# Loads one package: LEVEL PLAYERS PACKAGE [MOD].
+load() {
+    local level="$1" players="$2" package="$3" mod="${4:-}"
+    local cfg="$work/cfg-$level"
+    rm -rf "$cfg"
+    mkdir -p "$cfg/maps" "$cfg/tests" "$cfg/mods/$version/global"
+    cp "$package" "$cfg/maps/"
+    local option=()
+    if [ -n "$mod" ]; then
+        cp "$mod" "$cfg/mods/$version/global/"
+        option=("--mod=$(basename "$mod")")
+    fi
+    {
+        printf '{"challenge": {"map": "%s", "maxPlayers": %s, "scavengers": true, "bases": 3, "version": 2,' \
+            "$level" "$players"
+        printf ' "name": "check", "powerLevel": 1, "techLevel": 1}, "player_0": {"team": 0}'
+        for ((i = 1; i < players; i++)); do
+            printf ', "player_%s": {"team": %s, "ai": "multiplay/skirmish/nb_generic.js", "difficulty": "Medium"}' "$i" "$i"
+        done
+        printf '}\n'
+    } >"$cfg/tests/check.json"
+    local status=0
+    unshare -rn env ALSOFT_DRIVERS=null timeout 180 "$game" --configdir="$cfg" --headless --autogame --sound \
+        --debug=warning --skirmish=check.json --saveandquit=/check/run.gam "${option[@]}" >"$cfg/log" 2>&1 || status=$?
+    local problems
+    # The update check fails without network; music, key maps, the missing window and the
+    # player numbers of features (which the game's own maps carry) are no fault of a package.
+    problems="$(grep -iE '^(error|fatal)|^warning' "$cfg/log" |
+        grep -vE 'Update check request failed|failed update check|No music configured|wzSetWindowIsResizable|Loading key map failed|Ignoring player\([0-9]+\) for feature' || true)"
+    if [ "$status" -ne 0 ]; then
+        tail -n 20 "$cfg/log" >&2
+        fail "$level: the game exited with $status"
+    fi
+    grep -q "\"level/map\": \"$level\"" "$cfg/check/run/gameinfo.json" 2>/dev/null ||
+        { tail -n 20 "$cfg/log" >&2; fail "$level: the game did not load the level (gameinfo.json)"; }
+    [ -z "$problems" ] || { echo "$problems" | head -n 20 >&2 || true; fail "$level: the log has error or warning lines"; }
+    step "$level loads$([ -n "$mod" ] && echo " with the mod $(basename "$mod")")"
+}
+
+for spec in "${maps[@]}"; do
+    set -- $spec
+    # A planted fault in the mod needs only the mod's load to show.
+    [ "$plant" = "pcx-texture" ] && break
+    package="$(ls "$work/wz/$1"/*.wz)"
+    level="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["level"])' "$work/$1.json")"
+    players="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["players"])' "$work/$1.json")"
+    [ "$plant" = "cut-map" ] || [ "$plant" = "upper-case" ] && damage "$package"
+    load "$level" "$players" "$package"
+done
+if [ "$plant" != "pcx-texture" ]; then
+    package="$(ls "$work/wz/json"/*.wz)"
+    unzip -l "$package" | grep -q "struct.json" || fail "the JSON export holds no struct.json"
+    [ "$plant" = "cut-map" ] || [ "$plant" = "upper-case" ] && damage "$package"
+    load rushjson-T1 4 "$package"
+fi
+mod="$work/wz/mod/checkmod.wz"
+[ "$plant" = "pcx-texture" ] && damage "$mod"
+set -- ${maps[0]}
+load "$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["level"])' "$work/$1.json")" \
+    "$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[0]["players"])' "$work/$1.json")" \
+    "$(ls "$work/wz/$1"/*.wz)" "$mod"
+step "every package loads in Warzone 2100 $version"

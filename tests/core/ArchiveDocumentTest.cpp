@@ -1,0 +1,258 @@
+// Editing an archive before it is saved: what each change does to the records, what it shows as
+// pending, what it refuses, and the archive the changes add up to.
+
+#include "pack/ArchiveDocument.h"
+#include "archive/ArchiveRecords.h"
+#include "archive/ArchiveVerifier.h"
+#include "gamehash/GameHash.h"
+#include "gamehash/HashText.h"
+#include "pack/ArchiveSave.h"
+#include "tests/support/ArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tallowmere;
+using namespace tallowmere::testing;
+
+namespace {
+
+constexpr std::uint32_t kList = 0x5E6F7081u;
+
+Catalogues catalogues()
+{
+    Catalogues c;
+    c.types.addLine("IMD,2fa8c31,pie");
+    c.types.addLine("TEXT,abc,txt");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        c.names.addLine(hashKey(fileNameHash(name)) + "," + name + ",TEXT,texts");
+    return c;
+}
+
+EntrySpec entryOf(std::uint32_t name, std::string data, std::uint8_t flag = 0, std::uint8_t page = 0)
+{
+    EntrySpec made;
+    made.nameHash = name;
+    made.data = std::move(data);
+    made.softwareFlag = flag;
+    made.texturePage = page;
+    return made;
+}
+
+class Document : public ::testing::Test
+{
+protected:
+    Document()
+    {
+        ArchiveWriter writer;
+        writer.wdg5(7, "orig").required(1, "mp").list(kList);
+        writer.entry(entryOf(fileNameHash("a.txt"), "alpha", 1, 2));
+        writer.entry(entryOf(fileNameHash("b.txt"), "bravo"));
+        writer.list(fileNameHash("second.wrf")).entry(entryOf(fileNameHash("c.txt"), "charlie"));
+        m_bytes = writer.build();
+        std::string error;
+        doc = ArchiveDocument::open(std::make_shared<MemorySource>(m_bytes), "mem.wdg", m_catalogues, &error);
+        EXPECT_TRUE(doc) << error;
+    }
+
+    // The archive the document saves, as records read back from disk.
+    ArchiveRecords saved()
+    {
+        const SaveResult result = saveArchive(dir.file("out.wdg"), doc->plan());
+        EXPECT_TRUE(result.ok()) << result.error;
+        return readArchiveRecords(MemorySource(readFile(dir.file("out.wdg"))));
+    }
+
+    Catalogues m_catalogues = catalogues();
+    std::string m_bytes;
+    std::unique_ptr<ArchiveDocument> doc;
+    TempDir dir;
+};
+
+TEST_F(Document, AnArchiveOpenedAndSavedUnchangedIsByteIdentical)
+{
+    EXPECT_EQ(doc->pendingChanges(), 0);
+    saved();
+    EXPECT_EQ(readFile(dir.file("out.wdg")), m_bytes);
+}
+
+TEST_F(Document, EachChangeShowsItsStateAndCountsOnce)
+{
+    const std::string file = dir.write("new.pie", "PIE 2\n");
+    ASSERT_EQ(doc->addFile(0, file, "new.pie", "IMD"), "");
+    ASSERT_EQ(doc->replaceData(0, 1, dir.write("b2.txt", "bravo two")), "");
+    ASSERT_EQ(doc->setDeleted(1, 0, true), "");
+    ASSERT_EQ(doc->setPage(0, 0, 9), "");
+    ASSERT_EQ(doc->setType(0, 0, "IMD"), "");
+    const std::vector<DocumentEntry>& first = doc->state().lists[0].entries;
+    EXPECT_EQ(doc->change(first[0]), EntryChange::Changed);
+    EXPECT_EQ(doc->changedFields(first[0]), (std::vector<std::string>{"type", "page"}));
+    EXPECT_EQ(doc->change(first[1]), EntryChange::Replaced);
+    EXPECT_EQ(doc->change(first[2]), EntryChange::Added);
+    EXPECT_EQ(doc->change(doc->state().lists[1].entries[0]), EntryChange::Deleted);
+    EXPECT_EQ(doc->pendingChanges(), 4);
+
+    // Putting a field back as it was is no change.
+    ASSERT_EQ(doc->setPage(0, 0, 2), "");
+    ASSERT_EQ(doc->setType(0, 0, "MISCDATA"), "");
+    EXPECT_EQ(doc->change(first[0]), EntryChange::Unchanged);
+    EXPECT_EQ(doc->pendingChanges(), 3);
+}
+
+TEST_F(Document, TheSavedArchiveHoldsTheChangesAndKeepsTheRest)
+{
+    ASSERT_EQ(doc->addFile(1, dir.write("new.pie", "PIE 2\n"), "new.pie", "IMD"), "");
+    ASSERT_EQ(doc->replaceData(0, 0, dir.write("a2", "ALPHA!")), "");
+    ASSERT_EQ(doc->setDeleted(0, 1, true), "");
+    ASSERT_EQ(doc->setInternalId(99), "");
+    ASSERT_EQ(doc->setInternalName("renamed"), "");
+    const ArchiveRecords records = saved();
+    EXPECT_EQ(records.internalId, 99u);
+    EXPECT_EQ(nameFieldText(records.internalName), "renamed");
+    ASSERT_EQ(records.lists.size(), 2u);
+    ASSERT_EQ(records.lists[0].entries.size(), 1u);
+    // Replacing keeps the entry's type, flag and page.
+    const EntryRecord& replaced = records.lists[0].entries[0];
+    EXPECT_EQ(replaced.size, 6u);
+    EXPECT_EQ(replaced.softwareFlag, 1);
+    EXPECT_EQ(replaced.texturePage, 2);
+    ASSERT_EQ(records.lists[1].entries.size(), 2u);
+    EXPECT_EQ(records.lists[1].entries[1].nameHash, fileNameHash("new.pie"));
+    EXPECT_EQ(records.lists[1].entries[1].typeHash, typeNameHash("IMD"));
+    EXPECT_TRUE(verifyArchive(MemorySource(readFile(dir.file("out.wdg")))).ok());
+}
+
+TEST_F(Document, RefusalsChangeNothing)
+{
+    const std::string file = dir.write("x.txt", "x");
+    struct Case
+    {
+        const char* what;
+        std::function<std::string(ArchiveDocument&)> edit;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"adding a name another entry's hash holds",
+         [&](ArchiveDocument& d) { return d.addFile(0, file, "A.TXT", "TEXT"); },
+         "which a.txt already holds"},
+        {"renaming onto a held hash", [](ArchiveDocument& d) { return d.rename(0, 1, "c.txt"); },
+         "which c.txt"},
+        {"a file that is missing",
+         [&](ArchiveDocument& d) { return d.addFile(0, file + ".gone", "z", "TEXT"); }, "No such file"},
+        {"a folder for data", [&](ArchiveDocument& d) { return d.replaceData(0, 0, dir.path()); },
+         "not a regular"},
+        {"a flag past a byte", [](ArchiveDocument& d) { return d.setFlag(0, 0, 256); }, "0 to 255"},
+        {"a page past a byte", [](ArchiveDocument& d) { return d.setPage(0, 0, 300); }, "0 to 255"},
+        {"a long internal name", [](ArchiveDocument& d) { return d.setInternalName("sixteen-letters!"); },
+         "at most 15"},
+        {"a list with a held hash", [](ArchiveDocument& d) { return d.addList("SECOND.WRF"); }, "already"},
+        {"an entry out of range", [](ArchiveDocument& d) { return d.setDeleted(5, 0, true); }, "no such"},
+        {"no type", [&](ArchiveDocument& d) { return d.addFile(0, file, "q.zzz", ""); }, "Choose a type"},
+    };
+    for (const Case& c : cases) {
+        const int before = doc->pendingChanges();
+        const std::string problem = c.edit(*doc);
+        EXPECT_NE(problem.find(c.says), std::string::npos) << c.what << ": " << problem;
+        EXPECT_EQ(doc->pendingChanges(), before) << c.what;
+    }
+    saved();
+    EXPECT_EQ(readFile(dir.file("out.wdg")), m_bytes);
+}
+
+TEST_F(Document, ADeletedEntryFreesItsHashAndCannotComeBackOverItsSuccessor)
+{
+    ASSERT_EQ(doc->setDeleted(0, 0, true), "");
+    ASSERT_EQ(doc->addFile(0, dir.write("a.txt", "new a"), "a.txt", "TEXT"), "");
+    const std::string refused = doc->setDeleted(0, 0, false);
+    EXPECT_NE(refused.find("holds its hash"), std::string::npos) << refused;
+    EXPECT_TRUE(doc->state().lists[0].entries[0].deleted);
+}
+
+TEST_F(Document, RestoringAStateUndoesEveryKindOfChange)
+{
+    const DocumentState before = doc->state();
+    ASSERT_EQ(doc->removeList(1), "");
+    ASSERT_EQ(doc->addList("third.wrf"), "");
+    ASSERT_EQ(doc->renameList(0, "first.wrf"), "");
+    ASSERT_EQ(doc->setRequired({}), "");
+    EXPECT_EQ(doc->pendingChanges(), 4);
+    doc->restore(before);
+    EXPECT_EQ(doc->pendingChanges(), 0);
+    saved();
+    EXPECT_EQ(readFile(dir.file("out.wdg")), m_bytes);
+}
+
+bool sameState(const DocumentState& one, const DocumentState& other)
+{
+    if (one.version != other.version || one.internalName != other.internalName ||
+        one.internalId != other.internalId || !(one.required == other.required) ||
+        one.lists.size() != other.lists.size())
+        return false;
+    for (std::size_t i = 0; i < one.lists.size(); ++i)
+        if (one.lists[i].nameHash != other.lists[i].nameHash || one.lists[i].name != other.lists[i].name ||
+            one.lists[i].originalIndex != other.lists[i].originalIndex ||
+            one.lists[i].entries != other.lists[i].entries)
+            return false;
+    return true;
+}
+
+// Steps kept as changes take the document back through every state it had, and forward again,
+// holding only what each step touched.
+TEST_F(Document, EveryStepUndoesAndRedoesHoldingOnlyWhatItTouched)
+{
+    const std::string file = dir.write("f", "file data");
+    const std::function<std::string(ArchiveDocument&)> edits[] = {
+        [&](ArchiveDocument& d) { return d.addFile(0, file, "new1.txt", "TEXT"); },
+        [](ArchiveDocument& d) { return d.setDeleted(0, 0, true); },
+        [&](ArchiveDocument& d) { return d.replaceData(1, 0, file); },
+        [](ArchiveDocument& d) { return d.setInternalName("later"); },
+        [&](ArchiveDocument& d) { return d.addFile(1, file, "new2.txt", "TEXT"); },
+        [](ArchiveDocument& d) { return d.addList("third.wrf"); },
+        [](ArchiveDocument& d) { return d.setDeleted(0, 2, true); },
+        [](ArchiveDocument& d) { return d.removeList(0); },
+        [](ArchiveDocument& d) { return d.setFlag(0, 1, 7); },
+    };
+    std::vector<DocumentState> states{doc->state()};
+    std::vector<DocumentChange> steps;
+    for (const auto& edit : edits) {
+        ASSERT_EQ(edit(*doc), "");
+        steps.push_back(DocumentChange::between(states.back(), doc->state()));
+        states.push_back(doc->state());
+    }
+    // A step of one entry holds that entry, before and after; not the archive.
+    EXPECT_EQ(steps[1].entriesHeld(), 2u);
+    EXPECT_EQ(steps[0].entriesHeld(), 1u);
+    EXPECT_EQ(steps[3].entriesHeld(), 0u);
+    for (std::size_t i = steps.size(); i-- > 0;) {
+        doc->undo(steps[i]);
+        EXPECT_TRUE(sameState(doc->state(), states[i])) << "undo of step " << i;
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        doc->redo(steps[i]);
+        EXPECT_TRUE(sameState(doc->state(), states[i + 1])) << "redo of step " << i;
+    }
+}
+
+TEST_F(Document, ANewArchiveIsAnEmptyWdg5WithOneList)
+{
+    doc = ArchiveDocument::makeNew(ArchiveDocument::kNewListName, m_catalogues);
+    EXPECT_EQ(doc->pendingChanges(), 0);
+    const ArchiveRecords records = saved();
+    EXPECT_EQ(records.version, 5);
+    ASSERT_EQ(records.lists.size(), 1u);
+    EXPECT_EQ(records.lists[0].nameHash, fileNameHash("new.wrf"));
+    EXPECT_TRUE(records.lists[0].entries.empty());
+}
+
+TEST_F(Document, AWdg4ArchiveHasNoHeaderToSet)
+{
+    const std::string bytes = ArchiveWriter().wdg4().list(kList).entry(1, "x").build();
+    std::string error;
+    doc = ArchiveDocument::open(std::make_shared<MemorySource>(bytes), "four.wdg", m_catalogues, &error);
+    ASSERT_TRUE(doc) << error;
+    EXPECT_NE(doc->setInternalId(3).find("WDG4"), std::string::npos);
+    EXPECT_EQ(doc->pendingChanges(), 0);
+}
+
+} // namespace

@@ -1,0 +1,711 @@
+// The archive editor, driven as a user drives it: its menu items in the main window, adding,
+// replacing, deleting, renaming, undo and redo, saving (and failing to), the questions asked before
+// pending changes could be lost, and the main window showing what was saved.
+
+#include "ui/ArchiveEditor.h"
+#include "archive/ArchiveRecords.h"
+#include "archive/ArchiveVerifier.h"
+#include "gamehash/GameHash.h"
+#include "gamehash/HashText.h"
+#include "tests/support/TmpfsMount.h"
+#include "tests/ui/support/MainFormFixture.h"
+#include "ui/ArchiveEditors.h"
+#include "ui/FileListDrag.h"
+#include "ui/PreviewWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QUndoStack>
+#include <QUrl>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+
+using namespace tallowmere;
+using namespace tallowmere::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Answer = Prompter::Answer;
+using Kind = ScriptedPrompter::Kind;
+
+// Every entry's data by name hash and list, read from an archive's bytes.
+std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> entryData(const std::string& bytes)
+{
+    const MemorySource source(bytes);
+    const ArchiveRecords records = readArchiveRecords(source);
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> data;
+    for (const ResourceListRecord& list : records.lists)
+        for (const EntryRecord& entry : list.entries)
+            data[{list.nameHash, entry.nameHash}] = entry.passThrough()
+                                                        ? std::string("(pass-through)")
+                                                        : bytes.substr(list.dataAt(entry), entry.size);
+    return data;
+}
+
+// Fails the write of every piece with `error`, as a full disk does.
+class FailingSink final : public ArchiveSink
+{
+public:
+    explicit FailingSink(int error) : m_error(error) {}
+    int write(const char*, std::size_t) override { return m_error; }
+
+private:
+    int m_error;
+};
+
+class Editor : public MainFormFixture
+{
+protected:
+    // Opens the editor on the archive the main window shows.
+    ArchiveEditor* openEditor()
+    {
+        action("arcEditArchive")->trigger();
+        EXPECT_NE(form->archive(), nullptr);
+        return form->archive() ? editors()->editorFor(QString::fromStdString(form->archive()->path))
+                               : nullptr;
+    }
+    ArchiveEditors* editors() const { return form->findChild<ArchiveEditors*>(); }
+    // The editors on screen: a closed one goes at the next turn of the event loop.
+    std::vector<ArchiveEditor*> shownEditors() const
+    {
+        std::vector<ArchiveEditor*> shown;
+        for (ArchiveEditor* editor : editors()->editors())
+            if (editor->isVisible())
+                shown.push_back(editor);
+        return shown;
+    }
+
+    template <typename T>
+    T* in(ArchiveEditor* editor, const char* name) const
+    {
+        T* found = editor->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void trigger(ArchiveEditor* editor, const char* name) const { in<QAction>(editor, name)->trigger(); }
+
+    // Chooses the resource list `list` and the entry line `index` of it.
+    void choose(ArchiveEditor* editor, int list, int index) const
+    {
+        in<QListWidget>(editor, "lists")->setCurrentRow(list);
+        auto* lines = in<QTreeWidget>(editor, "entries");
+        lines->clearSelection();
+        lines->setCurrentItem(lines->topLevelItem(index));
+    }
+
+    QString lineState(ArchiveEditor* editor, int index) const
+    {
+        return in<QTreeWidget>(editor, "entries")->topLevelItem(index)->text(ArchiveEditor::StateColumn);
+    }
+
+    void save(ArchiveEditor* editor) const
+    {
+        trigger(editor, "editSave");
+        QTRY_VERIFY(!editor->saving());
+    }
+
+    // Adds `file` through the file dialog into the list shown.
+    void addFile(ArchiveEditor* editor, const QString& file)
+    {
+        prompter.answerOpenFiles({file});
+        trigger(editor, "editAdd");
+        in<QPushButton>(editor, "addConfirm")->click();
+    }
+};
+
+TEST_F(Editor, TheArchiveMenuEndsWithTheTwoItemsAfterASeparator)
+{
+    const QList<QAction*> items = child<QMenu>("archive_menu")->actions();
+    ASSERT_GE(items.size(), 3);
+    EXPECT_TRUE(items[items.size() - 3]->isSeparator());
+    EXPECT_EQ(items[items.size() - 2]->text(), QStringLiteral("&Edit Archive..."));
+    EXPECT_EQ(items[items.size() - 2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_EQ(items.last()->text(), QStringLiteral("&New Archive..."));
+    // The Parts' placeholders are as they were.
+    for (const char* name : {"arcAdd", "arcDelete", "arcViewfile", "fileNew"})
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    EXPECT_FALSE(action("arcEditArchive")->isEnabled());
+    form->LoadArchive(demoPath());
+    EXPECT_TRUE(action("arcEditArchive")->isEnabled());
+}
+
+TEST_F(Editor, OneEditorPerArchiveTitledWithItsFileAndPendingMark)
+{
+    form->LoadArchive(demoPath());
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("demo.wdg - Archive Editor"));
+    EXPECT_EQ(in<QLabel>(editor, "pendingLabel")->text(), QStringLiteral("No changes pending"));
+    EXPECT_EQ(in<QListWidget>(editor, "lists")->count(), 5);
+    EXPECT_EQ(in<QListWidget>(editor, "requiredList")->item(0)->text(), QStringLiteral("(3) mp"));
+    action("arcEditArchive")->trigger();
+    EXPECT_EQ(openEditor(), editor);
+    // Names as the main list shows them: the texture page the model names.
+    choose(editor, 3, 1);
+    EXPECT_EQ(editor->lineOf(1)->text(0), QStringLiteral("page-2-crane.png"));
+
+    choose(editor, 0, 1);
+    trigger(editor, "editDelete");
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("*demo.wdg - Archive Editor"));
+    EXPECT_EQ(in<QLabel>(editor, "pendingLabel")->text(), QStringLiteral("1 change pending"));
+    EXPECT_TRUE(editor->lineOf(1)->font(0).strikeOut());
+    EXPECT_EQ(lineState(editor, 1), QStringLiteral("deleted"));
+    prompter.answerMessage(Answer::Discard);
+    editor->close();
+}
+
+TEST_F(Editor, AddingShowsNameHashAndTypeFirstAndEachStepUndoes)
+{
+    form->LoadArchive(demoPath());
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    choose(editor, 3, 0); // $A11CE38.wrf, two entries
+    const QString model = write("tank.pie", "PIE 2\nTYPE 200\n");
+    prompter.answerOpenFiles({model});
+    trigger(editor, "editAdd");
+    auto* staged = in<QTableWidget>(editor, "stagedFiles");
+    ASSERT_EQ(staged->rowCount(), 1);
+    EXPECT_EQ(staged->item(0, 0)->text(), QStringLiteral("tank.pie"));
+    EXPECT_EQ(staged->item(0, 1)->text().toStdString(), hashText(fileNameHash("tank.pie")));
+    EXPECT_EQ(qobject_cast<QComboBox*>(staged->cellWidget(0, 2))->currentText(), QStringLiteral("IMD"));
+    EXPECT_EQ(in<QComboBox>(editor, "addTarget")->currentIndex(), 3);
+    // The name can be changed before it goes in; the hash follows.
+    staged->item(0, 0)->setText(QStringLiteral("tank2.pie"));
+    EXPECT_EQ(staged->item(0, 1)->text().toStdString(), hashText(fileNameHash("tank2.pie")));
+    in<QPushButton>(editor, "addConfirm")->click();
+    EXPECT_TRUE(in<QWidget>(editor, "addPanel")->isHidden());
+    ASSERT_EQ(in<QTreeWidget>(editor, "entries")->topLevelItemCount(), 3);
+    EXPECT_EQ(editor->lineOf(2)->text(0), QStringLiteral("tank2.pie"));
+    EXPECT_EQ(lineState(editor, 2), QStringLiteral("added"));
+
+    choose(editor, 3, 0);
+    prompter.answerInput(QStringLiteral("truck.pie"));
+    trigger(editor, "editRename");
+    EXPECT_EQ(lineState(editor, 0), QStringLiteral("changed: name"));
+    prompter.answerOpenFile(write("crane.png", "new picture"));
+    choose(editor, 3, 1);
+    trigger(editor, "editReplace");
+    EXPECT_EQ(lineState(editor, 1), QStringLiteral("replaced"));
+    EXPECT_EQ(editor->document().pendingChanges(), 3);
+
+    const struct
+    {
+        const char* action;
+        int pending;
+    } steps[] = {{"editUndo", 2}, {"editUndo", 1}, {"editUndo", 0},
+                 {"editRedo", 1}, {"editRedo", 2}, {"editRedo", 3}};
+    for (const auto& step : steps) {
+        trigger(editor, step.action);
+        EXPECT_EQ(editor->document().pendingChanges(), step.pending) << step.action;
+    }
+    EXPECT_EQ(editor->undoStack()->count(), 3);
+    prompter.answerMessage(Answer::Discard);
+    editor->close();
+}
+
+// A file whose name hashes to an entry's goes in only as that entry's new data, when the user says
+// so; the question names both.
+TEST_F(Editor, AHashAnotherEntryHoldsIsAskedAboutNamingBoth)
+{
+    const struct
+    {
+        Answer answer;
+        bool replaced;
+    } cases[] = {{Answer::No, false}, {Answer::Yes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replaced ? "replaced" : "refused");
+        prompter.clear();
+        form->LoadArchive(demoPath());
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        choose(editor, 3, 0);
+        prompter.answerMessage(c.answer);
+        addFile(editor, write("ICEVAN.PIE", "PIE 2\n"));
+        const std::vector<ScriptedPrompter::Prompt> said = prompter.promptsOf(Kind::Message);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].buttons, Prompter::Buttons::YesNo);
+        EXPECT_TRUE(said[0].text.contains(QStringLiteral("ICEVAN.PIE"))) << said[0].text.toStdString();
+        EXPECT_TRUE(said[0].text.contains(QStringLiteral("icevan.pie already holds")))
+            << said[0].text.toStdString();
+        EXPECT_EQ(editor->pending(), c.replaced);
+        // Refused, the file waits to be renamed; replaced, the entry keeps its list and type.
+        EXPECT_EQ(in<QWidget>(editor, "addPanel")->isHidden(), c.replaced);
+        EXPECT_EQ(in<QTreeWidget>(editor, "entries")->topLevelItemCount(), 2);
+        choose(editor, 0, 0);
+        EXPECT_EQ(lineState(editor, 0), c.replaced ? QStringLiteral("replaced") : QString());
+        EXPECT_EQ(editor->lineOf(0)->text(ArchiveEditor::TypeColumn), QStringLiteral("IMD"));
+        if (c.replaced)
+            prompter.answerMessage(Answer::Discard);
+        editor->close();
+    }
+}
+
+TEST_F(Editor, FilesAndFoldersDroppedFromTheFileManagerWaitToBeAdded)
+{
+    form->LoadArchive(demoPath());
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    write("drop/a.txt", "a");
+    write("drop/sub/b.json", "{}");
+    const QString single = write("c.pie", "PIE 2\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(programDir() + QStringLiteral("/drop")), QUrl::fromLocalFile(single)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &drop);
+    auto* staged = in<QTableWidget>(editor, "stagedFiles");
+    ASSERT_EQ(staged->rowCount(), 3);
+    EXPECT_EQ(staged->item(0, 0)->text(), QStringLiteral("a.txt"));
+    EXPECT_EQ(staged->item(1, 0)->text(), QStringLiteral("b.json"));
+    EXPECT_EQ(staged->item(2, 0)->text(), QStringLiteral("c.pie"));
+    in<QPushButton>(editor, "addCancel")->click();
+    EXPECT_FALSE(editor->pending());
+    editor->close();
+}
+
+// The acceptance: replace a texture and a stats file, add a model, delete an entry, save. The main
+// window shows the result, the archive verifies, and every other entry keeps its bytes.
+TEST_F(Editor, SavedChangesShowInTheMainWindowAndTouchNothingElse)
+{
+    const QString path = demoPath();
+    const std::string before = readFile(path.toStdString());
+    form->LoadArchive(path);
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+
+    const std::string texture = std::string("\x89PNG\r\n\x1a\n", 8) + "a new water page";
+    const std::string stats = "{\"Body\": {\"armour\": 99}}\n";
+    choose(editor, 0, 4); // page-80-water-1.png
+    ASSERT_EQ(editor->lineOf(4)->text(0), QStringLiteral("page-80-water-1.png"));
+    prompter.answerOpenFile(write("water.png", texture));
+    trigger(editor, "editReplace");
+    choose(editor, 4, 2); // body.json
+    ASSERT_EQ(editor->lineOf(2)->text(0), QStringLiteral("body.json"));
+    prompter.answerOpenFile(write("body.json", stats));
+    trigger(editor, "editReplace");
+    addFile(editor, write("tank.pie", "PIE 2\nTYPE 200\n"));
+    choose(editor, 0, 5); // brief1a.txt
+    ASSERT_EQ(editor->lineOf(5)->text(0), QStringLiteral("brief1a.txt"));
+    trigger(editor, "editDelete");
+    // The main window's line stays where it was across the reload.
+    list()->setCurrentItem(list()->topLevelItem(2));
+    const QString currentName = list()->currentItem()->text(0);
+    save(editor);
+
+    EXPECT_FALSE(editor->pending());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("demo.wdg - Archive Editor"));
+    const std::string after = readFile(path.toStdString());
+    QProcess verify;
+    verify.start(QStringLiteral(TALLOWMERE_PROGRAM_DIR "/tallowmere-cli"), {QStringLiteral("verify"), path});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    const QString verdict = QString::fromUtf8(verify.readAllStandardOutput());
+    EXPECT_EQ(verify.exitCode(), 0) << verdict.toStdString();
+    EXPECT_TRUE(verdict.contains(QStringLiteral(": 0 problems"))) << verdict.toStdString();
+    auto old = entryData(before);
+    auto now = entryData(after);
+    const std::uint32_t basic = fileNameHash("basic.wrf");
+    const std::uint32_t statsList = fileNameHash("stats.wrf");
+    EXPECT_EQ(now.at({basic, fileNameHash("page-80-water-1.png")}), texture);
+    EXPECT_EQ(now.at({statsList, fileNameHash("body.json")}), stats);
+    EXPECT_EQ(now.at({statsList, fileNameHash("tank.pie")}), "PIE 2\nTYPE 200\n");
+    EXPECT_EQ(now.count({basic, fileNameHash("brief1a.txt")}), 0u);
+    for (const auto& key : {std::make_pair(basic, fileNameHash("page-80-water-1.png")),
+                            std::make_pair(statsList, fileNameHash("body.json")),
+                            std::make_pair(basic, fileNameHash("brief1a.txt"))})
+        old.erase(key);
+    now.erase({statsList, fileNameHash("tank.pie")});
+    now.erase({basic, fileNameHash("page-80-water-1.png")});
+    now.erase({statsList, fileNameHash("body.json")});
+    EXPECT_EQ(now, old);
+
+    // The main window shows the archive as saved.
+    QStringList names;
+    for (int i = 0; i < list()->topLevelItemCount(); ++i)
+        names << list()->topLevelItem(i)->text(0);
+    // The catalogue has no name for the new model: the list shows its hash.
+    EXPECT_TRUE(
+        names.join(QLatin1Char(' ')).contains(QString::fromStdString(hashText(fileNameHash("tank.pie")))))
+        << names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("brief1a.txt")));
+    ASSERT_NE(list()->currentItem(), nullptr);
+    EXPECT_EQ(list()->currentItem()->text(0), currentName);
+    editor->close();
+}
+
+TEST_F(Editor, SaveAsWritesTheNewFileAndLeavesTheOriginal)
+{
+    const QString path = demoPath();
+    const std::string before = readFile(path.toStdString());
+    form->LoadArchive(path);
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    choose(editor, 0, 0);
+    trigger(editor, "editDelete");
+    const QString copy = programDir() + QStringLiteral("/copy.wdg");
+    prompter.answerSaveFile(copy);
+    trigger(editor, "editSaveAs");
+    QTRY_VERIFY(!editor->saving());
+    EXPECT_EQ(readFile(path.toStdString()), before);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("copy.wdg - Archive Editor"));
+    EXPECT_EQ(entryData(readFile(copy.toStdString())).size() + 1, entryData(before).size());
+    editor->close();
+}
+
+// A save that fails keeps the original's bytes and every pending change, and says why.
+TEST_F(Editor, AFailedSaveLeavesTheOriginalAndThePendingChanges)
+{
+    const struct
+    {
+        const char* name;
+        const char* mount; // a tmpfs under the archive, or none
+        bool readOnly;
+        int planted; // an error every write returns, or 0
+        const char* reason;
+    } cases[] = {
+        {"read-only folder", "size=1m", true, 0, "Read-only file system"},
+        {"full disk", "size=128k", false, 0, "No space left on device"},
+        {"planted write failure", nullptr, false, ENOSPC, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.clear();
+        const QString folder = programDir() + QStringLiteral("/") + QLatin1String(c.name);
+        fs::create_directory(folder.toStdString());
+        std::unique_ptr<TmpfsMount> disk;
+        if (c.mount) {
+            disk = std::make_unique<TmpfsMount>(folder.toStdString(), c.mount);
+            if (!disk->mounted()) {
+                std::cout << "cannot mount a tmpfs here: " << disk->error() << "\n";
+                continue;
+            }
+        }
+        const QString path = folder + QStringLiteral("/demo.wdg");
+        write((QLatin1String(c.name) + QStringLiteral("/demo.wdg")).toStdString(), demoArchive());
+        const std::string before = readFile(path.toStdString());
+        if (c.readOnly) {
+            ASSERT_TRUE(disk->remountReadOnly());
+        }
+        form->LoadArchive(path);
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        if (c.planted)
+            editor->setSinkWrapper([&c](ArchiveSink&) { return std::make_unique<FailingSink>(c.planted); });
+        addFile(editor, write("big.ogg", std::string(300 * 1024, 'x')));
+        prompter.answerMessage(Answer::Ok);
+        save(editor);
+        ASSERT_EQ(prompter.promptsOf(Kind::Message).size(), 1u);
+        const QString said = prompter.promptsOf(Kind::Message)[0].text;
+        EXPECT_TRUE(said.contains(QLatin1String(c.reason))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("still pending"))) << said.toStdString();
+        EXPECT_EQ(readFile(path.toStdString()), before);
+        EXPECT_EQ(editor->document().pendingChanges(), 1);
+        for (const auto& item : fs::directory_iterator(folder.toStdString()))
+            EXPECT_EQ(item.path().filename(), "demo.wdg");
+        prompter.answerMessage(Answer::Discard);
+        editor->close();
+        form->ResetArchiveView();
+    }
+}
+
+TEST_F(Editor, ACancelledSaveChangesNothing)
+{
+    const QString path = demoPath();
+    const std::string before = readFile(path.toStdString());
+    form->LoadArchive(path);
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    choose(editor, 0, 0);
+    trigger(editor, "editDelete");
+    // The user presses Cancel while the first piece is being written.
+    editor->setSinkWrapper([editor](ArchiveSink& file) {
+        struct CancelAtFirst final : ArchiveSink
+        {
+            ArchiveSink& file;
+            ArchiveEditor* editor;
+            CancelAtFirst(ArchiveSink& f, ArchiveEditor* e) : file(f), editor(e) {}
+            int write(const char* data, std::size_t length) override
+            {
+                editor->cancelSave();
+                return file.write(data, length);
+            }
+        };
+        return std::make_unique<CancelAtFirst>(file, editor);
+    });
+    prompter.answerMessage(Answer::Ok);
+    save(editor);
+    const std::vector<ScriptedPrompter::Prompt> said = prompter.promptsOf(Kind::Message);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].text.startsWith(QStringLiteral("The save was cancelled")))
+        << said[0].text.toStdString();
+    EXPECT_EQ(readFile(path.toStdString()), before);
+    EXPECT_TRUE(editor->pending());
+    prompter.answerMessage(Answer::Discard);
+    editor->close();
+}
+
+// Closing the editor, closing the main window and opening another archive each ask before pending
+// changes could be lost; Cancel keeps everything as it was.
+TEST_F(Editor, PendingChangesAreAskedAboutBeforeTheyCouldBeLost)
+{
+    const struct
+    {
+        const char* name;
+        Answer answer;
+        bool editorStays;
+        bool written;
+    } cases[] = {
+        {"cancel", Answer::Cancel, true, false},
+        {"discard", Answer::Discard, false, false},
+        {"save", Answer::Save, false, true},
+    };
+    const std::function<void()> ways[] = {
+        [this] { shownEditors().front()->close(); },
+        [this] { form->close(); },
+        [this] { form->LoadArchive(write("other.wdg", demoArchive())); },
+    };
+    const char* wayNames[] = {"closing the editor", "closing the main window", "opening another archive"};
+    for (std::size_t way = 0; way < std::size(ways); ++way) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(wayNames[way]) + ", " + c.name);
+            makeForm();
+            prompter.clear();
+            const QString path = write("asked.wdg", demoArchive());
+            const std::string before = readFile(path.toStdString());
+            form->show();
+            form->LoadArchive(path);
+            ArchiveEditor* editor = openEditor();
+            ASSERT_NE(editor, nullptr);
+            choose(editor, 0, 0);
+            trigger(editor, "editDelete");
+            prompter.answerMessage(c.answer);
+            ways[way]();
+            QTRY_VERIFY(prompter.drained());
+            ASSERT_EQ(prompter.promptsOf(Kind::Message).size(), 1u);
+            EXPECT_EQ(prompter.promptsOf(Kind::Message)[0].buttons, Prompter::Buttons::SaveDiscardCancel);
+            EXPECT_EQ(shownEditors().size(), c.editorStays ? 1u : 0u);
+            EXPECT_EQ(readFile(path.toStdString()) != before, c.written);
+            // Cancel keeps the main window open on its archive.
+            EXPECT_EQ(form->isVisible(), way != 1 || c.editorStays);
+            if (c.editorStays) {
+                EXPECT_TRUE(shownEditors().front()->pending());
+                EXPECT_EQ(form->archive()->path, path.toStdString());
+                prompter.answerMessage(Answer::Discard);
+                shownEditors().front()->close();
+            }
+        }
+    }
+}
+
+TEST_F(Editor, ANewArchiveIsSavedThroughSaveAs)
+{
+    action("arcNewArchive")->trigger();
+    ASSERT_EQ(shownEditors().size(), 1u);
+    ArchiveEditor* editor = shownEditors().front();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Untitled.wdg - Archive Editor"));
+    EXPECT_EQ(in<QListWidget>(editor, "lists")->count(), 1);
+    in<QListWidget>(editor, "lists")->setCurrentRow(0);
+    addFile(editor, write("hello.js", "hello"));
+    const QString path = programDir() + QStringLiteral("/made.wdg");
+    prompter.answerSaveFile(path);
+    trigger(editor, "editSave");
+    QTRY_VERIFY(!editor->saving());
+    const std::string made = readFile(path.toStdString());
+    EXPECT_TRUE(verifyArchive(MemorySource(made)).ok());
+    const ArchiveRecords records = readArchiveRecords(MemorySource(made));
+    EXPECT_EQ(records.version, 5);
+    ASSERT_EQ(records.lists.size(), 1u);
+    ASSERT_EQ(records.lists[0].entries.size(), 1u);
+    EXPECT_EQ(records.lists[0].entries[0].nameHash, fileNameHash("hello.js"));
+    editor->close();
+}
+
+} // namespace
+
+namespace {
+
+// A file added and then cut short before the save: the save fails on it, and loses nothing.
+TEST_F(Editor, AFileThatChangesBeforeTheSaveFailsItAndLosesNothing)
+{
+    const QString path = demoPath();
+    const std::string before = readFile(path.toStdString());
+    form->LoadArchive(path);
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    const QString file = write("grows.ogg", std::string(4096, 'o'));
+    addFile(editor, file);
+    write("grows.ogg", "cut short");
+    prompter.answerMessage(Answer::Ok);
+    save(editor);
+    ASSERT_EQ(prompter.promptsOf(Kind::Message).size(), 1u);
+    const QString said = prompter.promptsOf(Kind::Message)[0].text;
+    EXPECT_TRUE(said.contains(QStringLiteral("grows.ogg"))) << said.toStdString();
+    EXPECT_EQ(readFile(path.toStdString()), before);
+    EXPECT_TRUE(editor->pending());
+    prompter.answerMessage(Answer::Discard);
+    editor->close();
+}
+
+// Preview and drags of the editor's lines are the main window's: entries whose data is in the
+// archive are read from it; an added file's data is the file, not yet the archive's.
+TEST_F(Editor, PreviewAndDragsReadTheArchiveForItsOwnLines)
+{
+    form->LoadArchive(demoPath());
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    addFile(editor, write("extra.ogg", "OggS new"));
+    choose(editor, 0, 2); // names.txt
+    trigger(editor, "editPreview");
+    auto* preview = editor->findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->showsMessage());
+    EXPECT_EQ(preview->row(), 2);
+    choose(editor, 0, 10); // the added file
+    trigger(editor, "editPreview");
+    EXPECT_TRUE(preview->showsMessage());
+    EXPECT_TRUE(preview->message().contains(QStringLiteral("extra.ogg"))) << preview->message().toStdString();
+
+    auto* drag = editor->findChild<FileListDrag*>();
+    ASSERT_NE(drag, nullptr);
+    const QStringList files = drag->extractToTemporary([](const QTreeWidgetItem&) { return true; });
+    QStringList names;
+    for (const QString& one : files)
+        names << QFileInfo(one).fileName();
+    EXPECT_TRUE(names.contains(QStringLiteral("names.txt"))) << names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("extra.ogg")));
+    prompter.answerMessage(Answer::Discard);
+    editor->close();
+}
+
+} // namespace
+
+namespace {
+
+// Another program writes the archive while the editor has it open: saving would undo its work, so
+// the editor asks first.
+TEST_F(Editor, AnArchiveWrittenByAnotherProgramMeanwhileIsOnlyReplacedWhenTheUserSaysSo)
+{
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "yes" : "no");
+        prompter.clear();
+        const QString path = demoPath();
+        form->LoadArchive(path);
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        choose(editor, 0, 0);
+        trigger(editor, "editDelete");
+        // The other program writes a new file and renames it into place, as a safe writer does.
+        const std::string theirs = ArchiveWriter().wdg5(1, "theirs").list(1).entry(2, "their data").build();
+        write("theirs.wdg", theirs);
+        fs::rename(programDir().toStdString() + "/theirs.wdg", path.toStdString());
+        prompter.answerMessage(answer);
+        save(editor);
+        ASSERT_EQ(prompter.promptsOf(Kind::Message).size(), 1u);
+        EXPECT_EQ(prompter.promptsOf(Kind::Message)[0].buttons, Prompter::Buttons::YesNo);
+        EXPECT_TRUE(prompter.promptsOf(Kind::Message)[0].text.contains(QStringLiteral("changed on disk")));
+        EXPECT_EQ(readFile(path.toStdString()) == theirs, answer == Answer::No);
+        EXPECT_EQ(editor->pending(), answer == Answer::No);
+        if (answer == Answer::No)
+            prompter.answerMessage(Answer::Discard);
+        editor->close();
+        form->ResetArchiveView();
+    }
+}
+
+// Saving through a link writes the file it names and keeps the link; an archive added to itself
+// holds its old bytes.
+TEST_F(Editor, ALinkStaysALinkAndAnArchiveAddedToItselfHoldsItsOldBytes)
+{
+    const QString target = demoPath();
+    const std::string before = readFile(target.toStdString());
+    const QString link = programDir() + QStringLiteral("/link.wdg");
+    fs::create_symlink(target.toStdString(), link.toStdString());
+    form->LoadArchive(link);
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    choose(editor, 2, 0); // $A11CE37, empty
+    prompter.answerOpenFiles({target});
+    trigger(editor, "editAdd");
+    qobject_cast<QComboBox*>(in<QTableWidget>(editor, "stagedFiles")->cellWidget(0, 2))
+        ->setCurrentText(QStringLiteral("MISCDATA"));
+    in<QPushButton>(editor, "addConfirm")->click();
+    save(editor);
+    EXPECT_TRUE(fs::is_symlink(link.toStdString()));
+    const std::string after = readFile(target.toStdString());
+    EXPECT_TRUE(verifyArchive(MemorySource(after)).ok());
+    EXPECT_EQ(entryData(after).at({0x0A11CE37u, fileNameHash("demo.wdg")}), before);
+    editor->close();
+}
+
+} // namespace
+
+namespace {
+
+// The header, the required archives, the lists and an entry's fields, each through its command,
+// each an undo step.
+TEST_F(Editor, HeaderListsAndFieldsChangeThroughTheirCommands)
+{
+    form->LoadArchive(demoPath());
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    choose(editor, 0, 1); // weapons.json
+    const struct
+    {
+        const char* action;
+        const char* input;
+        std::function<bool()> shows;
+    } steps[] = {
+        {"editInternalId", "99",
+         [&] { return in<QLabel>(editor, "headerLabel")->text().contains(QStringLiteral("ID 99")); }},
+        {"editInternalName", "mod",
+         [&] { return in<QLabel>(editor, "headerLabel")->text().contains(QStringLiteral("\"mod\"")); }},
+        {"editAddRequired", "4:extra",
+         [&] {
+             return in<QListWidget>(editor, "requiredList")->item(2)->text() == QStringLiteral("(4) extra");
+         }},
+        {"editType", "IMD", [&] { return lineState(editor, 1) == QStringLiteral("changed: type"); }},
+        {"editFlag", "3", [&] { return lineState(editor, 1) == QStringLiteral("changed: type, flag"); }},
+        {"editPage", "7",
+         [&] { return lineState(editor, 1) == QStringLiteral("changed: type, flag, page"); }},
+        {"editAddList", "mine.wrf", [&] { return in<QListWidget>(editor, "lists")->count() == 6; }},
+        {"editRenameList", "yours.wrf",
+         [&] {
+             return in<QListWidget>(editor, "lists")->item(5)->text() == QStringLiteral("yours.wrf (0)");
+         }},
+        {"editRemoveList", nullptr, [&] { return in<QListWidget>(editor, "lists")->count() == 5; }},
+    };
+    int done = 0;
+    for (const auto& step : steps) {
+        if (step.input)
+            prompter.answerInput(QLatin1String(step.input));
+        trigger(editor, step.action);
+        EXPECT_TRUE(step.shows()) << step.action;
+        EXPECT_EQ(editor->undoStack()->count(), ++done) << step.action;
+        if (std::string(step.action) == "editAddList") {
+            EXPECT_EQ(in<QListWidget>(editor, "lists")->currentRow(), 5);
+        }
+        if (std::string(step.action) == "editRemoveList")
+            choose(editor, 0, 1);
+    }
+    EXPECT_EQ(editor->document().pendingChanges(), 4); // ID, name, required archives, one entry
+    while (editor->undoStack()->canUndo())
+        trigger(editor, "editUndo");
+    EXPECT_FALSE(editor->pending());
+    EXPECT_TRUE(prompter.drained());
+    editor->close();
+}
+
+} // namespace

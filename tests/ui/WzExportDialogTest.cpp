@@ -1,0 +1,128 @@
+#include "ui/WzExportDialog.h"
+#include "archive/ArchiveLoader.h"
+#include "tests/support/MapArchive.h"
+#include "tests/support/MapWriter.h"
+#include "tests/ui/support/MainFormFixture.h"
+#include "ui/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+using namespace tallowmere;
+using namespace tallowmere::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class WzExportDialogTest : public MainFormFixture
+{
+protected:
+    std::unique_ptr<LoadedArchive> loadMaps()
+    {
+        MapFilesSpec bad = playableMap(2, "Nine");
+        bad.map = MapWriter(16, 16, 9).build();
+        const std::string path = m_dir.write("maps.wdg", mapArchive({playableMap(4, "Rush"), bad}));
+        LoadOutcome outcome = loadArchive(path, Catalogues{}, {});
+        EXPECT_EQ(outcome.status, LoadStatus::Loaded);
+        return std::move(outcome.archive);
+    }
+
+    template <typename T>
+    static T* in(const QWidget& dialog, const QString& name)
+    {
+        T* found = dialog.findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(WzExportDialogTest, TheArchiveMenuEndsWithTheCommandAfterASeparator)
+{
+    auto* menu = child<QMenu>("archive_menu");
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions.last()->objectName(), QStringLiteral("arcExportWz"));
+    EXPECT_EQ(actions.last()->text(), QStringLiteral("Export for Warzone 2100 4.x..."));
+    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+    EXPECT_FALSE(actions.last()->isEnabled()); // no archive yet
+    form->LoadArchive(demoPath());
+    EXPECT_TRUE(actions.last()->isEnabled());
+}
+
+TEST_F(WzExportDialogTest, TheDialogListsTheMapsWithTheirTilesetsAndAPreview)
+{
+    auto archive = loadMaps();
+    WzExportDialog dialog(prompter, *archive, QString::fromStdString(m_dir.path()));
+    auto* maps = in<QTreeWidget>(dialog, QStringLiteral("mapList"));
+    ASSERT_EQ(maps->topLevelItemCount(), 2);
+    EXPECT_EQ(maps->topLevelItem(0)->text(0), QStringLiteral("rush"));
+    EXPECT_EQ(maps->topLevelItem(0)->text(1), QStringLiteral("4"));
+    EXPECT_EQ(maps->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(maps->topLevelItem(0)->text(3),
+              QStringLiteral("arizona, guessed from the map's terrain types"));
+    // The map that cannot go says why and is not chosen.
+    EXPECT_EQ(maps->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(maps->topLevelItem(1)->text(3).contains(QStringLiteral("version 9 not supported")));
+    EXPECT_EQ(in<QComboBox>(dialog, QStringLiteral("tileset1"))->currentText(), QStringLiteral("arizona"));
+    const QPixmap preview = in<QLabel>(dialog, QStringLiteral("mapPreview"))->pixmap();
+    EXPECT_FALSE(preview.isNull());
+}
+
+TEST_F(WzExportDialogTest, ExportWritesTheChosenMapsAndTheModAndShowsTheReport)
+{
+    auto archive = loadMaps();
+    const std::string out = m_dir.path() + "/out";
+    fs::create_directory(out);
+    WzExportDialog dialog(prompter, *archive, QString::fromStdString(out));
+    auto* maps = in<QTreeWidget>(dialog, QStringLiteral("mapList"));
+    maps->topLevelItem(0)->setText(0, QStringLiteral("My Rush"));
+    in<QComboBox>(dialog, QStringLiteral("tileset1"))->setCurrentIndex(2); // rockies
+    prompter.answerMessage(Prompter::Answer::Ok);
+    in<QPushButton>(dialog, QStringLiteral("exportButton"))->click();
+    ASSERT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_EQ(prompter.prompts()[0].text,
+              QStringLiteral("1 package written to %1.").arg(QString::fromStdString(out)));
+    EXPECT_TRUE(fs::is_regular_file(out + "/4c-my-rush.wz"));
+    const QString report = dialog.reportText();
+    EXPECT_TRUE(report.contains(QStringLiteral("4c-my-rush.wz: written"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("tileset rockies, chosen"))) << report.toStdString();
+
+    // Choosing the map that cannot go as well: the report names it, the window warns.
+    maps->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    prompter.answerMessage(Prompter::Answer::Ok);
+    EXPECT_TRUE(dialog.exportPackages());
+    EXPECT_EQ(prompter.prompts().back().icon, Prompter::Icon::Warning);
+    EXPECT_TRUE(dialog.reportText().contains(
+        QStringLiteral("map 2 (map2): not exported: its map: version 9 not supported")))
+        << dialog.reportText().toStdString();
+    EXPECT_FALSE(fs::exists(out + "/2c-nine.wz"));
+}
+
+TEST_F(WzExportDialogTest, BadChoicesAreSaidAndNothingIsWritten)
+{
+    auto archive = loadMaps();
+    WzExportDialog dialog(prompter, *archive, QString::fromStdString(m_dir.path() + "/missing"));
+    prompter.answerMessage(Prompter::Answer::Ok);
+    EXPECT_FALSE(dialog.exportPackages());
+    EXPECT_TRUE(prompter.prompts().back().text.contains(QStringLiteral("does not exist")));
+
+    in<QLineEdit>(dialog, QStringLiteral("destination"))->setText(QString::fromStdString(m_dir.path()));
+    in<QCheckBox>(dialog, QStringLiteral("modPackage"))->setChecked(true);
+    in<QLineEdit>(dialog, QStringLiteral("modName"))->setText(QStringLiteral("Bad Name"));
+    prompter.answerMessage(Prompter::Answer::Ok);
+    EXPECT_FALSE(dialog.exportPackages());
+    EXPECT_TRUE(prompter.prompts().back().text.contains(QStringLiteral("lower case")));
+    EXPECT_FALSE(fs::exists(m_dir.path() + "/4c-rush.wz"));
+}

@@ -1,0 +1,293 @@
+#include "wz/MapPackage.h"
+
+#include "archive/ArchiveLoader.h"
+#include "archive/EntryLookup.h"
+#include "formats/MapFiles.h"
+#include "wz/LevelFiles.h"
+#include "wz/ObjectFiles.h"
+#include "wz/PackageCheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace tallowmere {
+namespace {
+
+// A map's files are read whole when at most this long (a 256 x 256 map of version 40 is 256 KiB).
+constexpr std::uint64_t kMostMapFile = 16 << 20;
+
+std::string lastPart(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A folder's name without the "4c-" of the game's map folders.
+std::string withoutPlayerPrefix(const std::string& name)
+{
+    std::size_t digits = 0;
+    while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits])))
+        ++digits;
+    if (digits > 0 && name.compare(digits, 2, "c-") == 0 && name.size() > digits + 2)
+        return name.substr(digits + 2);
+    return name;
+}
+
+// A level's name without the game's "Sk-" and "-T1" decorations.
+std::string bareLevelName(std::string name)
+{
+    if (name.rfind("Sk-", 0) == 0 || name.rfind("sk-", 0) == 0)
+        name = name.substr(3);
+    for (const char* suffix : {"-T1", "-T2", "-T3", "-t1", "-t2", "-t3"})
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, suffix) == 0)
+            name.resize(name.size() - 3);
+    return name;
+}
+
+struct MapFiles
+{
+    std::optional<std::string> map;
+    std::optional<std::string> terrain;
+    std::optional<std::string> objects[3];
+    std::optional<std::string> game;
+};
+
+} // namespace
+
+std::string packageName(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) && byte < 0x80)
+            out += static_cast<char>(std::tolower(byte));
+        else if (c == '-' || c == '_')
+            out += c;
+        else if (!out.empty() && out.back() != '-')
+            out += '-';
+    }
+    while (!out.empty() && out.back() == '-')
+        out.pop_back();
+    while (!out.empty() && out.front() == '-')
+        out.erase(out.begin());
+    return out;
+}
+
+namespace {
+
+// Reads what a source names; a file that is there but cannot be read is an error.
+std::string readFiles(const LoadedArchive& archive, const MapSource& source, MapFiles& files)
+{
+    auto read = [&](int row, std::optional<std::string>& into, const char* what) -> std::string {
+        if (row < 0)
+            return {};
+        into = entryBytes(archive, row, kMostMapFile);
+        if (!into)
+            return std::string("its ") + what + " (row " + std::to_string(row) +
+                   ") cannot be read: its data is not all in the archive";
+        return {};
+    };
+    for (const std::string& error :
+         {read(source.rows.map, files.map, "map"), read(source.rows.terrain, files.terrain, "terrain types"),
+          read(source.rows.structures, files.objects[0], "structures"),
+          read(source.rows.features, files.objects[1], "features"),
+          read(source.rows.droids, files.objects[2], "droids"), read(source.rows.game, files.game, ".gam")})
+        if (!error.empty())
+            return error;
+    return {};
+}
+
+} // namespace
+
+MapDescription describeMap(const LoadedArchive& archive, const MapSource& source)
+{
+    MapDescription description;
+    MapFiles files;
+    description.error = readFiles(archive, source, files);
+
+    // The name.
+    if (files.game) {
+        const GameSettingsResult settings = readGameSettings(*files.game);
+        if (settings.ok && !packageName(bareLevelName(settings.value.levelName)).empty()) {
+            description.name = packageName(bareLevelName(settings.value.levelName));
+            description.nameFrom = "the .gam's level name";
+        }
+    }
+    if (description.name.empty() && !packageName(bareLevelName(source.levelName)).empty()) {
+        description.name = packageName(bareLevelName(source.levelName));
+        description.nameFrom = "the archive's level file";
+    }
+    if (description.name.empty() && source.group.rfind("map", 0) != 0 &&
+        !packageName(withoutPlayerPrefix(lastPart(source.group))).empty()) {
+        description.name = packageName(withoutPlayerPrefix(lastPart(source.group)));
+        description.nameFrom = "the map's folder";
+    }
+    if (description.name.empty()) {
+        std::string base = packageName(archive.header.internalName);
+        description.name = (base.empty() ? std::string("map") : base) + "-" + std::to_string(source.number);
+        description.nameFrom = "the archive's name and the map's number";
+    }
+
+    // The map and its tiles.
+    int highestTile = -1;
+    if (files.map) {
+        GameMapResult read = readGameMap(*files.map);
+        if (read.ok) {
+            for (const MapTile& tile : read.map.tiles)
+                highestTile = std::max(highestTile, tile.tileNumber());
+            description.map = std::move(read.map);
+        } else if (description.error.empty()) {
+            description.error = "its map: " + read.error;
+        }
+    } else if (description.error.empty()) {
+        description.error = "it has no map (game.map)";
+    }
+    std::optional<TerrainTypes> terrain;
+    if (files.terrain) {
+        const TerrainTypesResult read = readTerrainTypes(*files.terrain);
+        if (read.ok)
+            terrain = read.value;
+        else if (description.error.empty())
+            description.error = "its terrain types: " + read.error;
+    } else if (description.error.empty()) {
+        description.error = "it has no terrain types (ttypes.ttp)";
+    }
+    description.tileset = chooseTileset(source.levelTileset, terrain ? &*terrain : nullptr, highestTile);
+
+    std::optional<MapObjects> objects[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!files.objects[i])
+            continue;
+        const MapObjectsResult read = readMapObjects(*files.objects[i]);
+        if (read.ok)
+            objects[i] = read.value;
+        else if (description.error.empty())
+            description.error = "its objects: " + read.error;
+    }
+    description.players =
+        startPositions(objects[0] ? &*objects[0] : nullptr, objects[2] ? &*objects[2] : nullptr);
+    if (description.players < 1 && description.error.empty())
+        description.error = "its objects give no player a start position";
+    return description;
+}
+
+BuiltPackage buildMapPackage(const LoadedArchive& archive, const MapSource& source,
+                             const MapExportChoice& choice)
+{
+    BuiltPackage built;
+    PackageReport& report = built.report;
+    report.subject = "map " + std::to_string(source.number) + " (" + source.group + ")";
+    const MapDescription description = describeMap(archive, source);
+    const std::string name = choice.name.empty() ? description.name : packageName(choice.name);
+    const int players = choice.players > 0 ? choice.players : description.players;
+    TilesetChoice tileset = description.tileset;
+    if (choice.tileset && *choice.tileset != tileset.tileset)
+        tileset = {*choice.tileset, TilesetReason::Chosen};
+    const std::string folder = std::to_string(players) + "c-" + name;
+    built.fileName = folder + ".wz";
+    report.package = built.fileName;
+    report.level = name + "-T1";
+    report.players = players;
+    report.tileset = describeTilesetChoice(tileset);
+    for (const std::string& problem : source.problems)
+        report.warnings.push_back(problem);
+    if (!description.error.empty()) {
+        report.error = description.error;
+        return built;
+    }
+    if (name.empty()) {
+        report.error = "the name \"" + choice.name + "\" holds no letter or digit";
+        return built;
+    }
+
+    MapFiles files;
+    readFiles(archive, source, files);
+    const std::string mapFolder = "multiplay/maps/" + folder + "/";
+    PackageFiles out;
+    out.push_back({folder + ".xplayers.lev", writeLevelFile(report.level, players, tileset.tileset, folder)});
+    report.converted.push_back(folder + ".xplayers.lev: written for the level " + report.level);
+
+    GameSettings settings;
+    settings.scrollMaxX = description.map->width;
+    settings.scrollMaxY = description.map->height;
+    if (files.game) {
+        const GameSettingsResult read = readGameSettings(*files.game);
+        if (read.ok && read.value.scrollMinX < read.value.scrollMaxX &&
+            read.value.scrollMinY < read.value.scrollMaxY &&
+            read.value.scrollMaxX <= description.map->width &&
+            read.value.scrollMaxY <= description.map->height) {
+            settings.scrollMinX = read.value.scrollMinX;
+            settings.scrollMinY = read.value.scrollMinY;
+            settings.scrollMaxX = read.value.scrollMaxX;
+            settings.scrollMaxY = read.value.scrollMaxY;
+        }
+    }
+    settings.levelName = name;
+    out.push_back({"multiplay/maps/" + folder + ".gam", writeGameSettings(settings)});
+    report.converted.push_back(
+        "multiplay/maps/" + folder +
+        ".gam: " + std::string(files.game ? "rewritten as version 8" : "written (the archive has none)"));
+    out.push_back({mapFolder + "game.map", *files.map});
+    report.carried.push_back(mapFolder + "game.map (version " + std::to_string(description.map->version) +
+                             ")");
+    out.push_back({mapFolder + "ttypes.ttp", *files.terrain});
+    report.carried.push_back(mapFolder + "ttypes.ttp");
+
+    const ObjectKind kinds[] = {ObjectKind::Structure, ObjectKind::Feature, ObjectKind::Droid};
+    MapObjectsResult read[3];
+    for (int i = 0; i < 3; ++i) {
+        read[i].value.kind = kinds[i];
+        read[i].value.version = 8;
+        if (files.objects[i])
+            read[i] = readMapObjects(*files.objects[i]);
+    }
+    // Object ids are one space across the three files; the JSON form gives new ones where needed.
+    std::set<std::uint32_t> takenIds;
+    std::uint32_t nextId = firstFreeObjectId({&read[0].value, &read[1].value, &read[2].value});
+    for (int i = 0; i < 3; ++i) {
+        const MapObjects& objects = read[i].value;
+        bool copied = false;
+        if (files.objects[i]) {
+            const bool readable = objectRecordSize(objects.kind, objects.version) != 0 &&
+                                  !(objects.kind == ObjectKind::Structure && objects.version > 8);
+            if (choice.objects == ObjectForm::Binary && readable && read[i].trailingBytes == 0) {
+                out.push_back({mapFolder + binaryObjectFileName(kinds[i]), *files.objects[i]});
+                report.carried.push_back(mapFolder + binaryObjectFileName(kinds[i]) + " (version " +
+                                         std::to_string(objects.version) + ")");
+                copied = true;
+            } else if (read[i].trailingBytes != 0) {
+                report.warnings.push_back(binaryObjectFileName(kinds[i]) + ": " +
+                                          std::to_string(read[i].trailingBytes) +
+                                          " bytes after the last record are left out");
+            }
+        }
+        if (copied)
+            continue;
+        const std::string from =
+            files.objects[i] ? "version " + std::to_string(objects.version) : "none in the archive";
+        if (choice.objects == ObjectForm::Json) {
+            out.push_back({mapFolder + jsonObjectFileName(kinds[i]),
+                           writeObjectsJson(objects, players, takenIds, nextId)});
+            report.converted.push_back(mapFolder + jsonObjectFileName(kinds[i]) + ": from " + from);
+        } else {
+            out.push_back({mapFolder + binaryObjectFileName(kinds[i]), writeObjectsBinary(objects)});
+            report.converted.push_back(mapFolder + binaryObjectFileName(kinds[i]) + ": version 8 from " +
+                                       from);
+        }
+    }
+    if (source.rows.tags >= 0)
+        report.leftOut.push_back("taglist.tag: the game no longer reads tag lists");
+
+    const std::vector<std::string> problems = checkMapPackage(out);
+    if (!problems.empty()) {
+        report.error = problems.front();
+        for (std::size_t i = 1; i < problems.size(); ++i)
+            report.warnings.push_back(problems[i]);
+        return built;
+    }
+    built.files = std::move(out);
+    return built;
+}
+
+} // namespace tallowmere

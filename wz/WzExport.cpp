@@ -1,0 +1,181 @@
+#include "wz/WzExport.h"
+
+#include "wz/ModPackage.h"
+#include "wz/WzZip.h"
+
+#include "archive/ArchiveLoader.h"
+
+#include <sys/stat.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+namespace tallowmere {
+namespace {
+
+// Whether `path` names the very file the archive is read from (a package named like the archive
+// in its own folder, or a link to it): writing it would replace the input while it is read.
+bool isTheArchive(const LoadedArchive& archive, const std::string& path)
+{
+    struct stat target
+    {};
+    struct stat input
+    {};
+    return ::stat(path.c_str(), &target) == 0 && ::stat(archive.path.c_str(), &input) == 0 &&
+           target.st_dev == input.st_dev && target.st_ino == input.st_ino;
+}
+
+std::string save(const LoadedArchive& archive, const std::string& path, const PackageFiles& files)
+{
+    if (isTheArchive(archive, path))
+        return "this is the archive being exported; it is not replaced";
+    return savePackage(path, files);
+}
+
+QString text(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
+
+QJsonArray array(const std::vector<std::string>& values)
+{
+    QJsonArray out;
+    for (const std::string& value : values)
+        out.append(text(value));
+    return out;
+}
+
+} // namespace
+
+std::vector<PackageReport> exportWz(const LoadedArchive& archive, const std::string& destination,
+                                    const WzExportOptions& options, const WzExportCallbacks& callbacks)
+{
+    std::vector<PackageReport> reports;
+    const std::vector<MapSource> sources = findMapSources(archive);
+    std::vector<const MapSource*> chosen;
+    for (const MapSource& source : sources)
+        if (options.maps.empty() ||
+            std::find(options.maps.begin(), options.maps.end(), source.number) != options.maps.end())
+            chosen.push_back(&source);
+    for (const int number : options.maps)
+        if (number < 1 || number > static_cast<int>(sources.size())) {
+            PackageReport missing;
+            missing.subject = "map " + std::to_string(number);
+            missing.error = "the archive has " + std::to_string(sources.size()) + " maps";
+            reports.push_back(missing);
+        }
+    const int total = static_cast<int>(chosen.size()) + (options.modName.empty() ? 0 : 1);
+    const std::string folder =
+        destination.empty() || destination.back() == '/' ? destination : destination + "/";
+    std::set<std::string> taken;
+    int done = 0;
+    for (const MapSource* source : chosen) {
+        if (callbacks.cancelled && callbacks.cancelled())
+            return reports;
+        if (callbacks.progress)
+            callbacks.progress(done, total, "map " + std::to_string(source->number));
+        MapExportChoice choice;
+        const auto given = options.choices.find(source->number);
+        if (given != options.choices.end())
+            choice = given->second;
+        choice.objects = options.objects;
+        BuiltPackage built = buildMapPackage(archive, *source, choice);
+        if (built.report.error.empty() && !taken.insert(built.fileName).second) {
+            // Another map of this archive has the name: this one takes its number too.
+            choice.name = built.fileName.substr(built.fileName.find("c-") + 2);
+            choice.name =
+                choice.name.substr(0, choice.name.size() - 3) + "-" + std::to_string(source->number);
+            built = buildMapPackage(archive, *source, choice);
+            taken.insert(built.fileName);
+        }
+        if (built.report.error.empty()) {
+            const std::string failed = save(archive, folder + built.fileName, built.files);
+            if (failed.empty())
+                built.report.written = true;
+            else
+                built.report.error = folder + built.fileName + ": " + failed;
+        }
+        reports.push_back(std::move(built.report));
+        ++done;
+    }
+    if (!options.modName.empty()) {
+        if (callbacks.cancelled && callbacks.cancelled())
+            return reports;
+        if (callbacks.progress)
+            callbacks.progress(done, total, "the mod");
+        std::set<int> mapRows;
+        for (const MapSource& source : sources)
+            for (const int row :
+                 {source.rows.map, source.rows.terrain, source.rows.structures, source.rows.features,
+                  source.rows.droids, source.rows.tags, source.rows.game})
+                if (row >= 0)
+                    mapRows.insert(row);
+        BuiltPackage built = buildModPackage(archive, options.modName, mapRows);
+        if (built.report.error.empty()) {
+            const std::string failed = save(archive, folder + built.fileName, built.files);
+            if (failed.empty())
+                built.report.written = true;
+            else
+                built.report.error = folder + built.fileName + ": " + failed;
+        }
+        reports.push_back(std::move(built.report));
+        ++done;
+    }
+    if (callbacks.progress)
+        callbacks.progress(done, total, {});
+    return reports;
+}
+
+std::string reportText(const std::vector<PackageReport>& reports)
+{
+    std::ostringstream out;
+    for (const PackageReport& report : reports) {
+        if (report.written)
+            out << report.package << ": written from " << report.subject << "\n";
+        else
+            out << report.subject << ": not exported: " << report.error << "\n";
+        if (!report.level.empty() && report.written)
+            out << "  level " << report.level << ", " << report.players << " players, tileset "
+                << report.tileset << "\n";
+        for (const std::string& line : report.carried)
+            out << "  carried: " << line << "\n";
+        for (const std::string& line : report.converted)
+            out << "  converted: " << line << "\n";
+        for (const std::string& line : report.leftOut)
+            out << "  left out: " << line << "\n";
+        for (const std::string& line : report.warnings)
+            out << "  warning: " << line << "\n";
+    }
+    return out.str();
+}
+
+std::string reportJson(const std::vector<PackageReport>& reports)
+{
+    QJsonArray all;
+    for (const PackageReport& report : reports) {
+        QJsonObject object;
+        object[QStringLiteral("package")] = text(report.package);
+        object[QStringLiteral("from")] = text(report.subject);
+        object[QStringLiteral("written")] = report.written;
+        if (!report.error.empty())
+            object[QStringLiteral("error")] = text(report.error);
+        if (!report.level.empty()) {
+            object[QStringLiteral("level")] = text(report.level);
+            object[QStringLiteral("players")] = report.players;
+            object[QStringLiteral("tileset")] = text(report.tileset);
+        }
+        object[QStringLiteral("carried")] = array(report.carried);
+        object[QStringLiteral("converted")] = array(report.converted);
+        object[QStringLiteral("leftOut")] = array(report.leftOut);
+        object[QStringLiteral("warnings")] = array(report.warnings);
+        all.append(object);
+    }
+    return QJsonDocument(all).toJson(QJsonDocument::Indented).toStdString();
+}
+
+} // namespace tallowmere

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "wz/MapPackage.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tallowmere {
+
+struct WzExportOptions
+{
+    std::vector<int> maps;                  // map numbers to export; empty: all
+    std::map<int, MapExportChoice> choices; // per map number; missing: what the archive gives
+    ObjectForm objects = ObjectForm::Binary;
+    std::string modName; // empty: no mod package
+};
+
+struct WzExportCallbacks
+{
+    // Called before each package with the number done, the total and what comes next.
+    std::function<void(int done, int total, const std::string& next)> progress;
+    // Asked between packages; true stops the export (what is written stays).
+    std::function<bool()> cancelled;
+};
+
+// Exports an archive's maps, each to "DEST/<players>c-<name>.wz", and with a mod name the rest
+// to "DEST/<mod>.wz", each written safely (savePackage()). A map that cannot be exported is
+// reported and nothing is written for it; the others still are. Two maps that would take one
+// file name get their numbers added. `destination` must be a folder.
+std::vector<PackageReport> exportWz(const LoadedArchive& archive, const std::string& destination,
+                                    const WzExportOptions& options, const WzExportCallbacks& callbacks = {});
+
+// The report as text for a user, and as JSON for scripts (an array of objects).
+std::string reportText(const std::vector<PackageReport>& reports);
+std::string reportJson(const std::vector<PackageReport>& reports);
+
+} // namespace tallowmere
