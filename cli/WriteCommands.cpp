@@ -344,7 +344,13 @@ int packCommand(const Invocation& call)
     // Files the archive won't hold are named, so that nothing is left behind unseen.
     for (const std::string& file : pack.unreferenced)
         call.err << errorLine(call.positionals[0], "not packed: " + printable(file)) << "\n";
-    const int status = save(call, call.positionals[1], pack.plan, nullptr, pack.inputs);
+    // The manifest, the lists and every data file: none may be the archive written.
+    std::vector<std::string> inputs = pack.inputs;
+    for (const std::vector<EntryContent>& list : pack.plan.contents)
+        for (const EntryContent& content : list)
+            if (!content.path.empty())
+                inputs.push_back(content.path);
+    const int status = save(call, call.positionals[1], pack.plan, nullptr, inputs);
     if (status == kSuccess)
         rememberGivenNames(call, pack.given);
     return status;

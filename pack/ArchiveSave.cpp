@@ -219,13 +219,8 @@ SaveResult saveArchive(const std::string& path, const ArchivePlan& plan, const S
             result.writeProtected = true;
             return result;
         }
-        // Writing over a file the archive is made from would destroy it before it was read.
-        std::vector<std::string> inputs = options.inputs;
-        for (const std::vector<EntryContent>& list : plan.contents)
-            for (const EntryContent& content : list)
-                if (!content.path.empty())
-                    inputs.push_back(content.path);
-        for (const std::string& input : inputs) {
+        // A pack over one of the files it is made from would destroy that file, the user's source.
+        for (const std::string& input : options.inputs) {
             struct stat info
             {};
             if (::stat(input.c_str(), &info) == 0 && sameFile(info, existing)) {

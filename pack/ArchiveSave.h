@@ -31,8 +31,9 @@ struct SaveOptions
     const ArchiveLock* lock = nullptr;
     ArchiveLock::Wait lockWait = ArchiveLock::Wait::No;
     std::function<void()> waiting;
-    // Files the plan was made from besides its entries' data files (a manifest, resource lists):
-    // none of them, and no data file, may be the archive written.
+    // Files the plan is made from that may not be the archive written (a pack's manifest, lists
+    // and data files). An edit may add the archive to itself: its old bytes are read from the old
+    // file, which the rename leaves as it is.
     std::vector<std::string> inputs;
     WriteCallbacks callbacks;
     // Called after each step; tests end the program here.
