@@ -1,4 +1,4 @@
-// Reads the fuzzer's bytes as a model and draws it as the viewer does, within the viewer's budget,
+// Reads the fuzzer's bytes as a model and draws it as the viewer does, within a part of the viewer's budget,
 // textured and in the last team colour frame, with its polygons repeated up to sixty thousand:
 // a few bytes so become the shape that costs most, many polygons that each fill the picture. The
 // drawing must stay within the fuzzing's time limit, and no float may reach an int it does not
@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ModelRenderOptions view;
     view.teamFrame = ModelRenderOptions::kTeamFrames - 1;
     RenderBudget budget;
-    budget.pixels = kInteractiveRenderBudget;
+    // A twentieth of the viewer's budget: the sanitizers make each pixel dear, and a drawing that
+    // ignored the budget would still cost hundreds of times the fuzzing's time limit.
+    budget.pixels = kInteractiveRenderBudget / 20;
     RenderOutcome outcome = RenderOutcome::Complete;
     const QImage picture = renderModel(model, page, view, budget, &outcome);
     if (picture.size() != view.size || outcome == RenderOutcome::Cancelled)

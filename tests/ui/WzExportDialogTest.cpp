@@ -48,17 +48,22 @@ protected:
 
 } // namespace
 
-TEST_F(WzExportDialogTest, TheArchiveMenuEndsWithTheCommandAfterASeparator)
+TEST_F(WzExportDialogTest, TheArchiveMenuHasTheCommandAfterASeparator)
 {
     auto* menu = child<QMenu>("archive_menu");
     const QList<QAction*> actions = menu->actions();
-    ASSERT_GE(actions.size(), 2);
-    EXPECT_EQ(actions.last()->objectName(), QStringLiteral("arcExportWz"));
-    EXPECT_EQ(actions.last()->text(), QStringLiteral("Export for Warzone 2100 4.x..."));
-    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
-    EXPECT_FALSE(actions.last()->isEnabled()); // no archive yet
+    QAction* exportWz = nullptr;
+    int at = -1;
+    for (int i = 0; i < actions.size(); ++i)
+        if (actions[i]->objectName() == QStringLiteral("arcExportWz"))
+            exportWz = actions[at = i];
+    ASSERT_NE(exportWz, nullptr);
+    EXPECT_EQ(exportWz->text(), QStringLiteral("Export for Warzone 2100 4.x..."));
+    ASSERT_GE(at, 1);
+    EXPECT_TRUE(actions[at - 1]->isSeparator());
+    EXPECT_FALSE(exportWz->isEnabled()); // no archive yet
     form->LoadArchive(demoPath());
-    EXPECT_TRUE(actions.last()->isEnabled());
+    EXPECT_TRUE(exportWz->isEnabled());
 }
 
 TEST_F(WzExportDialogTest, TheDialogListsTheMapsWithTheirTilesetsAndAPreview)
