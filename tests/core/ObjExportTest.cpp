@@ -126,7 +126,7 @@ TEST(ObjExport, TheModelIsNotMirroredAndItsFacesFaceOut)
     // clockwise seen from outside), enclosing the same volume as the model's points do.
     std::vector<Vector> modelPoints;
     for (const PiePoint& p : level.points)
-        modelPoints.push_back({p.x, p.y, p.z});
+        modelPoints.push_back({static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)});
     std::vector<std::vector<std::size_t>> modelFaces, objFaces;
     for (const PiePolygon& polygon : level.polygons)
         modelFaces.emplace_back(polygon.indices.begin(), polygon.indices.end());
