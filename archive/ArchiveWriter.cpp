@@ -114,20 +114,7 @@ public:
     std::uint64_t size() const override { return static_cast<std::uint64_t>(m_opened.st_size); }
     std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const override
     {
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t got =
-                ::pread(m_fd, buffer + done, length - done, static_cast<off_t>(offset + done));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw ArchiveError(std::strerror(errno));
-            }
-            if (got == 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
+        return readFileAt(m_fd, offset, buffer, length);
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,14 +35,11 @@ FileSource::~FileSource()
     ::close(m_fd);
 }
 
-std::size_t FileSource::readAt(std::uint64_t offset, char* buffer, std::size_t length) const
+std::size_t readFileAt(int fd, std::uint64_t offset, char* buffer, std::size_t length)
 {
     std::size_t done = 0;
     while (done < length) {
-        const std::uint64_t position = offset + done;
-        if (position >= m_size)
-            break;
-        const ssize_t got = ::pread(m_fd, buffer + done, length - done, static_cast<off_t>(position));
+        const ssize_t got = ::pread(fd, buffer + done, length - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -52,6 +50,15 @@ std::size_t FileSource::readAt(std::uint64_t offset, char* buffer, std::size_t l
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+std::size_t FileSource::readAt(std::uint64_t offset, char* buffer, std::size_t length) const
+{
+    // Never past the size the file had when it was opened.
+    if (offset >= m_size)
+        return 0;
+    return readFileAt(m_fd, offset, buffer,
+                      static_cast<std::size_t>(std::min<std::uint64_t>(length, m_size - offset)));
 }
 
 std::size_t MemorySource::readAt(std::uint64_t offset, char* buffer, std::size_t length) const

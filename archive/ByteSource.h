@@ -21,6 +21,10 @@ public:
     virtual std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const = 0;
 };
 
+// Reads up to `length` bytes of the open file `fd` from `offset`, retrying short and interrupted
+// reads; fewer only where the file ends. Throws ArchiveError on an I/O error.
+std::size_t readFileAt(int fd, std::uint64_t offset, char* buffer, std::size_t length);
+
 // An archive file opened for reading only.
 class FileSource final : public ByteSource
 {

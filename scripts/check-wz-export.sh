@@ -62,7 +62,7 @@ maps=(
 python3 - "$work" "${maps[@]}" <<'PYTHON'
 import json, os, re, struct, sys
 
-work, specs = sys.argv[1], sys.argv[2:]
+work, maps = sys.argv[1], sys.argv[2:]
 MODULES = {"A0PowerGenerator": "A0PowMod1", "A0LightFactory": "A0FacMod1", "A0ResearchFacility": "A0ResearchModule1"}
 
 def record(name, oid, pos, rotation, player, size):
@@ -80,8 +80,8 @@ def bjo(tag, records):
     return tag + struct.pack("<II", 8, len(records)) + b"".join(records)
 
 levels = open(os.path.join(work, "mp", "addon.lev")).read()
-for spec in specs:
-    name, form = spec.split()
+for chosen in maps:
+    name, form = chosen.split()
     source = os.path.join(work, "mp", "multiplay", "maps", name)
     players = int(name.split("c-")[0])
     # The archive is named after its folder: the map's name without its "4c-".
@@ -235,8 +235,8 @@ done <"$work/src/mod/mod.wrf"
 
 mkdir -p "$work/wz"
 folderOf() { echo "$1" | sed 's/^[0-9]*c-//' | tr 'A-Z' 'a-z'; }
-for spec in "${maps[@]}"; do
-    set -- $spec
+for map in "${maps[@]}"; do
+    set -- $map
     "$cli" pack "$work/src/$(folderOf "$1")" "$work/$1.wdg" >/dev/null
     "$cli" export-wz --json "$work/$1.wdg" "$work/wz/$1" >"$work/$1.json" || fail "export of $1"
 done
@@ -311,8 +311,8 @@ load() {
     step "$level loads$([ -n "$mod" ] && echo " with the mod $(basename "$mod")")"
 }
 
-for spec in "${maps[@]}"; do
-    set -- $spec
+for map in "${maps[@]}"; do
+    set -- $map
     # A planted fault in the mod needs only the mod's load to show.
     [ "$plant" = "pcx-texture" ] && break
     package="$(ls "$work/wz/$1"/*.wz)"

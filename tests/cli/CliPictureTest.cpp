@@ -90,11 +90,11 @@ TEST_F(CliPicture, RenderInAPlayersColour)
         return bytes.toStdString();
     };
     const auto entry = [](const char* name, std::string data) {
-        EntrySpec spec;
-        spec.typeHash = 0x0E778391u;
-        spec.nameHash = fileNameHash(name);
-        spec.data = std::move(data);
-        return spec;
+        EntrySpec made;
+        made.typeHash = 0x0E778391u;
+        made.nameHash = fileNameHash(name);
+        made.data = std::move(data);
+        return made;
     };
     const std::string square = "PIE 3\nTYPE 10200\nTEXTURE 0 page-9-square.png 0 0\nLEVELS 1\nLEVEL 1\n"
                                "POINTS 4\n-1 -1 0\n1 -1 0\n1 1 0\n-1 1 0\n"
