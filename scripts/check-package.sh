@@ -24,7 +24,7 @@ desktop-file-validate "$root/packaging/$id.desktop" || fail "desktop-file-valida
 appstreamcli validate --no-net "$root/packaging/$id.metainfo.xml" || fail "appstreamcli validate"
 lintian --fail-on error,warning "$deb" || fail "lintian reports errors or warnings"
 
-if dpkg-query -W -f='${Status}' tallowmere 2>/dev/null | grep -q "installed"; then
+if dpkg-query -W -f='${Status}' tallowmere 2>/dev/null | grep "installed" >/dev/null; then
     step "removing an earlier install"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tallowmere >/dev/null
 fi
@@ -85,7 +85,7 @@ tallowmere-cli header "$demo" >/dev/null || fail "tallowmere-cli header"
 step "checking the file type"
 filetype="$(xdg-mime query filetype "$demo")"
 [ "$filetype" = "$mime" ] || fail "xdg-mime gives '$filetype' for $demo, not $mime"
-head -c 4 "$data/samples/demo4.wdg" | grep -q WDG4 || fail "demo4.wdg is no WDG4 archive"
+head -c 4 "$data/samples/demo4.wdg" | grep WDG4 >/dev/null || fail "demo4.wdg is no WDG4 archive"
 cp "$data/samples/demo4.wdg" "$work/no-extension"
 filetype="$(xdg-mime query filetype "$work/no-extension")"
 [ "$filetype" = "$mime" ] || fail "xdg-mime gives '$filetype' by magic, not $mime"

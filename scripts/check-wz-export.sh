@@ -323,7 +323,7 @@ for map in "${maps[@]}"; do
 done
 if [ "$plant" != "pcx-texture" ]; then
     package="$(ls "$work/wz/json"/*.wz)"
-    unzip -l "$package" | grep -q "struct.json" || fail "the JSON export holds no struct.json"
+    unzip -Z1 "$package" | grep -x "[^ ]*struct.json" >/dev/null || fail "the JSON export holds no struct.json"
     [ "$plant" = "cut-map" ] || [ "$plant" = "upper-case" ] && damage "$package"
     load rushjson-T1 4 "$package"
 fi
