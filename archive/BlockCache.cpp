@@ -15,8 +15,11 @@ BlockCache::BlockCache(const ByteSource& source, std::size_t blockSize)
 
 bool BlockCache::load(std::uint64_t offset)
 {
-    m_filled = m_source.readAt(offset, m_block.get(), m_blockSize);
+    constexpr std::size_t kFarApartRead = 64;
+    const std::size_t size = m_reused ? m_blockSize : std::min(m_blockSize, kFarApartRead);
+    m_filled = m_source.readAt(offset, m_block.get(), size);
     m_start = offset;
+    m_reused = false;
     return m_filled != 0;
 }
 

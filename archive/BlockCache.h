@@ -21,6 +21,7 @@ public:
     {
         if (offset < m_start || offset - m_start >= m_filled)
             return load(offset) ? static_cast<unsigned char>(m_block[0]) : -1;
+        m_reused = true;
         return static_cast<unsigned char>(m_block[static_cast<std::size_t>(offset - m_start)]);
     }
 
@@ -31,6 +32,8 @@ public:
         if (offset < m_start || offset - m_start >= m_filled) {
             if (!load(offset))
                 return 0;
+        } else {
+            m_reused = true;
         }
         const auto skip = static_cast<std::size_t>(offset - m_start);
         *bytes = m_block.get() + skip;
@@ -48,6 +51,9 @@ private:
     std::unique_ptr<char[]> m_block;
     std::size_t m_filled = 0;
     std::uint64_t m_start = 0;
+    // Whether the block was read from again after the read that loaded it. A block that was not
+    // says the reads lie far apart (the first bytes of large entries): the next load is small.
+    bool m_reused = true;
 };
 
 } // namespace tallowmere
