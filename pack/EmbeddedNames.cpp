@@ -1,5 +1,6 @@
 #include "pack/EmbeddedNames.h"
 
+#include "catalogue/ResourceList.h"
 #include "gamehash/GameHash.h"
 #include "pack/HashNames.h"
 
@@ -43,12 +44,56 @@ std::string embeddedNamesText(const RememberedNames& names)
     return text;
 }
 
+namespace {
+
+// The text of an entry the plan takes from an archive, or empty when its data is elsewhere.
+std::string dataOf(const EntryRecord& record, const EntryContent& content)
+{
+    if (!content.source || record.passThrough() || record.size > (64u << 20))
+        return {};
+    std::string text(record.size, '\0');
+    if (content.source->readAt(content.offset, text.data(), text.size()) != text.size())
+        return {};
+    return text;
+}
+
+// `names`, and the names an earlier names entry gave files the plan still holds that `names`
+// lacks: a name embedded once is not lost because the document it was saved from no longer
+// knew it.
+RememberedNames withEarlierNames(const ArchivePlan& plan, const RememberedNames& names,
+                                 const std::string& earlier)
+{
+    RememberedNames merged = names;
+    if (earlier.empty())
+        return merged;
+    const ParsedResourceList parsed = parseResourceList(earlier);
+    for (const ResourceListFile& file : parsed.files) {
+        const std::uint32_t hash = fileNameHash(file.name);
+        if (merged.find(hash))
+            continue;
+        bool held = false;
+        for (const ResourceListRecord& list : plan.records.lists)
+            for (const EntryRecord& entry : list.entries)
+                held = held || entry.nameHash == hash;
+        if (held)
+            addGivenName(merged, file.name, file.type, typeNameHash(file.type), file.directory, hash);
+    }
+    return merged;
+}
+
+} // namespace
+
 void embedNames(ArchivePlan& plan, const RememberedNames& names)
 {
     ArchiveRecords& records = plan.records;
     if (records.lists.empty())
         return;
-    const std::string text = embeddedNamesText(names);
+    std::string earlier;
+    for (std::size_t list = 0; list < records.lists.size() && earlier.empty(); ++list)
+        for (std::size_t i = 0; i < records.lists[list].entries.size() && earlier.empty(); ++i)
+            if (records.lists[list].entries[i].nameHash == fileNameHash(kEmbeddedNamesFile))
+                earlier = dataOf(records.lists[list].entries[i], plan.contents[list][i]);
+    const std::string text = embeddedNamesText(withEarlierNames(plan, names, earlier));
     EntryRecord made;
     made.nameHash = fileNameHash(kEmbeddedNamesFile);
     made.typeHash = typeNameHash(kEmbeddedNamesType);

@@ -30,7 +30,8 @@ std::string embeddedNamesText(const RememberedNames& names);
 
 // Puts the names entry for `names` into `plan`: the data of the entry holding its hash is replaced
 // where it is (its type made WRF), so that saving again never adds a second one; otherwise it is
-// added at the end of the last list. A plan without lists is left as it is.
+// added at the end of the last list. The names that entry gave files the plan still holds are
+// kept where `names` has none for them. A plan without lists is left as it is.
 void embedNames(ArchivePlan& plan, const RememberedNames& names);
 
 } // namespace tallowmere

@@ -217,6 +217,22 @@ MainForm::MainForm(Prompter& prompter, Settings& settings, const QString& progra
 
 MainForm::~MainForm() = default;
 
+void MainForm::setUserFolder(const QString& folder)
+{
+    m_userFolder = folder;
+    m_editors->setUserFolder(folder);
+}
+
+void MainForm::reloadRememberedNames()
+{
+    // The names the user gave files packed with this program, unless the setting turns them off;
+    // a file that can't be read leaves the entries named without it.
+    if (rememberNamesSetting(m_settings))
+        loadRememberedNames(rememberedNamesPath(toLocal(m_userFolder)), m_catalogues.remembered);
+    else
+        m_catalogues.remembered.clear();
+}
+
 void MainForm::createMenus()
 {
     file_menu = menuBar()->addMenu(QStringLiteral("&File"));
@@ -575,12 +591,7 @@ void MainForm::InitForm(bool reload)
                            Prompter::Icon::None);
         return;
     }
-    // The names the user gave files packed with this program, unless the setting turns them off;
-    // a file that can't be read leaves the entries named without it.
-    if (rememberNamesSetting(m_settings))
-        loadRememberedNames(rememberedNamesPath(toLocal(m_userFolder)), m_catalogues.remembered);
-    else
-        m_catalogues.remembered.clear();
+    reloadRememberedNames();
     if (reload)
         return;
 
@@ -1162,6 +1173,8 @@ void MainForm::archiveSaved(const QString& path)
     const int index = current ? Filelist->indexOfTopLevelItem(current) : -1;
     const QString file = current ? current->text(0) : QString();
     const QString directory = current ? current->text(2) : QString();
+    // The save may have remembered names the editor was given.
+    reloadRememberedNames();
     LoadArchive(fromLocal(m_archive->path));
     if (index < 0 || Filelist->topLevelItemCount() == 0)
         return;
