@@ -215,7 +215,8 @@ const std::vector<CommandSpec>& commandTable()
          "error naming the map: nothing is written for it and the other maps still are. With\n"
          "--mod, the other entries become DEST/NAME.wz: PCX pages as PNG, WAV sounds as Ogg\n"
          "Vorbis; comma-separated stats and old scripts are left out. Each package is written\n"
-         "beside its name, read back and checked, and only then takes it. DEST is made when missing.",
+         "beside its name, read back and checked, and only then takes it; a write-protected one\n"
+         "already there is kept. DEST is made when missing.",
          "tallowmere-cli export-wz maps.wdg wz\n"
          "tallowmere-cli export-wz --map 1 --name rush --tileset arizona --json maps.wdg wz\n"
          "tallowmere-cli export-wz --objects json --mod demo-mod maps.wdg wz",

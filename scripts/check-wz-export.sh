@@ -2,10 +2,11 @@
 # Proves that the game loads what export-wz writes. Installs Debian's warzone2100 (as root, or
 # through sudo), builds WDG archives from maps of the game's own mp.wz (some whose objects are
 # binary .bjo files already, some whose JSON objects are turned into .bjo files here, one holding
-# the game's level file), exports each with tallowmere-cli, and loads every package in the game
-# headless and without network: a load passes when the game exits 0, its gameinfo.json names the
-# level, and its log holds no error, fatal or unexpected warning line. A mod made of models with
-# PCX pages and a WAV sound must load with --mod in the same way.
+# the game's level file), exports each with tallowmere-cli, exports the demo archive's own map too,
+# and loads every package in the game headless and without network: a load passes when the game
+# exits 0, its gameinfo.json names the level, and its log holds no error, fatal or unexpected
+# warning line. A mod made of models with PCX pages and a WAV sound must load with --mod in the
+# same way.
 #
 #   scripts/check-wz-export.sh [--plant FAULT] [BUILD_DIR]
 #
@@ -59,25 +60,12 @@ maps=(
 )
 # The maps are 4c-rush (arizona), 2c-highground (rockies, with the game's level file) and
 # 8c-gridlock (urban) with converted objects, 3c-Gamma (arizona) and 5c-bloat (urban) as they are.
-python3 - "$work" "${maps[@]}" <<'PYTHON'
-import json, os, re, struct, sys
+python3 - "$work" "$root/scripts" "${maps[@]}" <<'PYTHON'
+import os, re, sys
 
-work, maps = sys.argv[1], sys.argv[2:]
-MODULES = {"A0PowerGenerator": "A0PowMod1", "A0LightFactory": "A0FacMod1", "A0ResearchFacility": "A0ResearchModule1"}
-
-def record(name, oid, pos, rotation, player, size):
-    out = name.encode()[:39].ljust(40, b"\0")
-    direction = (rotation * 45 // 8192) % 360
-    out += struct.pack("<6I", oid, pos[0], pos[1], pos[2], direction, player)
-    return out.ljust(size, b"\0")
-
-def player_of(item, players):
-    if item.get("player") == "scavenger":
-        return max(players, 7)
-    return item.get("startpos", item.get("player", 0))
-
-def bjo(tag, records):
-    return tag + struct.pack("<II", 8, len(records)) + b"".join(records)
+work, scripts, maps = sys.argv[1], sys.argv[2], sys.argv[3:]
+sys.path.insert(0, scripts)
+from wz_objects import binary_objects
 
 levels = open(os.path.join(work, "mp", "addon.lev")).read()
 for chosen in maps:
@@ -95,24 +83,10 @@ for chosen in maps:
         for part in ("struct.bjo", "feat.bjo", "dinit.bjo"):
             open(os.path.join(target, part), "wb").write(open(os.path.join(source, part), "rb").read())
     else:
-        structures, features, droids = [], [], []
-        for item in json.load(open(os.path.join(source, "struct.json"))).values():
-            owner = player_of(item, players)
-            structures.append(record(item["name"], item.get("id", 0), item["position"], item["rotation"][0], owner, 120))
-            for _ in range(item.get("modules", 0)):
-                module = MODULES.get(item["name"])
-                if module:
-                    structures.append(record(module, 0, item["position"], item["rotation"][0], owner, 120))
-        for item in json.load(open(os.path.join(source, "feature.json"))).values():
-            features.append(record(item["name"], item.get("id", 0), item["position"], item["rotation"][0], 0, 76))
-        for item in json.load(open(os.path.join(source, "droid.json"))).values():
-            droids.append(record(item["template"], item.get("id", 0), item["position"], item["rotation"][0],
-                                 player_of(item, players), 76))
-        for index, item in enumerate(structures):  # built structures: status 1
-            structures[index] = item[:76] + b"\x01" + item[77:]
-        open(os.path.join(target, "struct.bjo"), "wb").write(bjo(b"stru", structures))
-        open(os.path.join(target, "feat.bjo"), "wb").write(bjo(b"feat", features))
-        open(os.path.join(target, "dinit.bjo"), "wb").write(bjo(b"dint", droids))
+        structures, features, droids = binary_objects(source, players)
+        open(os.path.join(target, "struct.bjo"), "wb").write(structures)
+        open(os.path.join(target, "feat.bjo"), "wb").write(features)
+        open(os.path.join(target, "dinit.bjo"), "wb").write(droids)
     wrf = 'directory "multiplay/maps/%s"\n' % name.lower() + "".join('file MISCDATA "%s"\n' % f for f in files)
     if form == "lev":
         block = re.search(r'(level\s+\S+\s+players\s+\d+\s+type\s+\d+\s+dataset\s+\S+\s+game\s+"multiplay/maps/%s\.gam")'
@@ -246,6 +220,14 @@ done
 "$cli" pack "$work/src/mod" "$work/mod.wdg" >/dev/null
 "$cli" --catalogues "$work/catalogues" export-wz --mod checkmod "$work/mod.wdg" "$work/wz/mod" >"$work/mod.txt" 2>&1 ||
     grep -q "checkmod.wz: written" "$work/mod.txt" || { cat "$work/mod.txt"; fail "export of the mod"; }
+# The demo archive's own map, the game's 4c-urban-chaos as an old archive holds it (its other map
+# is damaged on purpose: the export reports it, writes nothing for it and exits 1).
+"$cli" export-wz --json "$build/bin/samples/demo.wdg" "$work/wz/demo" >"$work/demo.json" 2>/dev/null || true
+demo="$(python3 -c 'import json, sys
+written = [m for m in json.load(open(sys.argv[1])) if m["written"]]
+print(" ".join(str(written[0][k]) for k in ("level", "players", "package")) if len(written) == 1 else "")' \
+    "$work/demo.json")"
+[ -n "$demo" ] || { cat "$work/demo.json"; fail "the demo archive's map was not exported"; }
 grep -q "ogg: Ogg Vorbis" "$work/mod.txt" || { cat "$work/mod.txt"; fail "the mod's sound was not converted"; }
 grep -q "png: PNG from" "$work/mod.txt" || { cat "$work/mod.txt"; fail "the mod's pages were not converted"; }
 
@@ -326,6 +308,10 @@ if [ "$plant" != "pcx-texture" ]; then
     unzip -Z1 "$package" | grep -x "[^ ]*struct.json" >/dev/null || fail "the JSON export holds no struct.json"
     [ "$plant" = "cut-map" ] || [ "$plant" = "upper-case" ] && damage "$package"
     load rushjson-T1 4 "$package"
+    set -- $demo
+    package="$work/wz/demo/$3"
+    [ "$plant" = "cut-map" ] || [ "$plant" = "upper-case" ] && damage "$package"
+    load "$1" "$2" "$package"
 fi
 mod="$work/wz/mod/checkmod.wz"
 [ "$plant" = "pcx-texture" ] && damage "$mod"

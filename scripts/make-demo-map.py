@@ -2,7 +2,9 @@
 """Writes tests/support/DemoMapData.cpp: the real map and tile page in the demo archive.
 
 The map is the smallest multiplayer map of the game's own data, "4c-urban-chaos" (64 x 64 tiles,
-urban tileset), from the Debian package warzone2100-data (GPL-2+). Its tile page is put together
+urban tileset), from the Debian package warzone2100-data (GPL-2+): its game.map, ttypes.ttp and
+.gam as they are, and its JSON objects as the binary struct.bjo, feat.bjo and dinit.bjo that the
+old archives hold (scripts/wz_objects.py). Its tile page is put together
 from the same package's urban tiles (texpages/tertilesc2hw-64/tile-NN.png): every tile scaled down
 to 8 pixels, 8 tiles a row, tile n at column n % 8, row n / 8, written as a PNG.
 
@@ -13,14 +15,19 @@ need this; it is only for regenerating the file.
 """
 import os
 import pathlib
+import string
 import struct
 import subprocess
 import sys
 import tempfile
 import zlib
 
+from wz_objects import binary_objects
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-MAP = "multiplay/maps/4c-urban-chaos/game.map"
+MAP_FOLDER = "multiplay/maps/4c-urban-chaos"
+MAP = MAP_FOLDER + "/game.map"
+PLAYERS = 4
 TILES = "texpages/tertilesc2hw-64"
 SIDE = 8
 COLUMNS = 8
@@ -100,9 +107,26 @@ def tile_page(folder):
 
 
 def literal(name, data):
-    lines = []
-    for start in range(0, len(data), 24):
-        lines.append('    "' + "".join("\\x%02x" % b for b in data[start:start + 24]) + '"')
+    """A C++ array of the bytes: printable ASCII as it is, other bytes as escapes (\\0 where no octal
+    digit follows, \\x.. otherwise, and a hex digit after a \\x.. escape escaped too, so that no
+    escape runs on into the next character)."""
+    lines, line, escaped = [], "", False
+    for index, b in enumerate(data):
+        following = data[index + 1] if index + 1 < len(data) else None
+        if 0x20 <= b < 0x7F and chr(b) not in '"\\?' and not (escaped and chr(b) in string.hexdigits):
+            line += chr(b)
+            escaped = False
+        elif b == 0 and (following is None or not 0x30 <= following <= 0x37):
+            line += "\\0"
+            escaped = False
+        else:
+            line += "\\x%02x" % b
+            escaped = True
+        if len(line) >= 92:
+            lines.append('    "' + line + '"')
+            line, escaped = "", False
+    if line or not lines:
+        lines.append('    "' + line + '"')
     return "const char %s[] =\n%s;\nconst std::size_t %sSize = %d;\n" % (name, "\n".join(lines), name, len(data))
 
 
@@ -118,21 +142,30 @@ def main():
                                  check=True).stdout.strip()
         subprocess.run(["dpkg-deb", "-x", str(deb), str(work / "package")], check=True)
         data = work / "package/usr/share/games/warzone2100"
-        subprocess.run(["unzip", "-q", str(data / "mp.wz"), MAP, "-d", str(work / "mp")], check=True)
+        subprocess.run(["unzip", "-q", str(data / "mp.wz"), MAP_FOLDER + "/*", MAP_FOLDER + ".gam", "-d",
+                        str(work / "mp")], check=True)
         subprocess.run(["unzip", "-q", str(data / "base.wz"), TILES + "/*", "-d", str(work / "base")], check=True)
         game_map = (work / "mp" / MAP).read_bytes()
+        terrain = (work / "mp" / MAP_FOLDER / "ttypes.ttp").read_bytes()
+        settings = (work / "mp" / (MAP_FOLDER + ".gam")).read_bytes()
+        structures, features, droids = binary_objects(work / "mp" / MAP_FOLDER, PLAYERS)
         page, count = tile_page(work / "base" / TILES)
 
     out = ROOT / "tests/support/DemoMapData.cpp"
     out.write_text(
         "// Written by scripts/make-demo-map.py from warzone2100-data %s (GPL-2+, the game's own data):\n"
-        "// the multiplayer map %s and its urban tile page, %d tiles of\n"
+        "// the multiplayer map %s: its map, terrain types and .gam, its objects\n"
+        "// as version 8 .bjo files, and its urban tile page, %d tiles of\n"
         "// %s scaled to %d pixels, %d a row. Do not edit by hand.\n\n"
-        '#include "tests/support/DemoMapData.h"\n\nnamespace tallowmere::testing {\n\n%s\n%s\n'
+        '#include "tests/support/DemoMapData.h"\n\nnamespace tallowmere::testing {\n\n%s\n'
         "} // namespace tallowmere::testing\n"
-        % (version, MAP, count, TILES, SIDE, COLUMNS, literal("kDemoGameMap", game_map),
-           literal("kDemoTilePage", page)))
-    print("%s: map %d bytes, tile page %d bytes (%d tiles)" % (out, len(game_map), len(page), count))
+        % (version, MAP_FOLDER, count, TILES, SIDE, COLUMNS,
+           "\n".join([literal("kDemoGameMap", game_map), literal("kDemoTerrainTypes", terrain),
+                      literal("kDemoGameSettings", settings), literal("kDemoStructures", structures),
+                      literal("kDemoFeatures", features), literal("kDemoDroids", droids),
+                      literal("kDemoTilePage", page)])))
+    print("%s: map %d bytes, objects %d + %d + %d bytes, tile page %d bytes (%d tiles)"
+          % (out, len(game_map), len(structures), len(features), len(droids), len(page), count))
 
 
 if __name__ == "__main__":

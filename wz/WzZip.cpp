@@ -117,6 +117,9 @@ std::optional<PackageFiles> unzipPackage(const std::string& bytes, std::string& 
 
 std::string savePackage(const std::string& path, const PackageFiles& files)
 {
+    // A package the user protected is kept, as every writer keeps a write-protected file.
+    if (isWriteProtected(path))
+        return "the package already there is write-protected, so it was left as it is";
     std::string error;
     const std::optional<std::string> zip = zipPackage(files, error);
     if (!zip)

@@ -16,7 +16,8 @@ std::optional<PackageFiles> unzipPackage(const std::string& zip, std::string& er
 
 // Writes a package safely: the zip goes to a temporary beside `path`, is read back and compared
 // with `files`, and only then takes the name. An existing `path` that is not a regular file is
-// refused and left alone. Returns an empty text, or why nothing was written.
+// refused and left alone, and so is a write-protected one. Returns an empty text, or why nothing
+// was written.
 std::string savePackage(const std::string& path, const PackageFiles& files);
 
 } // namespace tallowmere

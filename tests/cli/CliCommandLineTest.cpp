@@ -151,7 +151,7 @@ TEST_F(CliCommandLine, PatternsExcludeAndType)
         {{"messages\\*"},                     {"item2", "item5"},          0},
         {{"map?/feat.bjo"},                   {"item11", "item17"},        0},
         {{"[bi]*"},                           {"item0", "item5", "item26"}, 0},
-        {{"*", "--type", "miscdata", "--exclude", "*.bjo", "--exclude", "$*"}, {"item12", "item14", "item15", "item16", "item18", "item24"}, 0},
+        {{"*", "--type", "miscdata", "--exclude", "*.bjo", "--exclude", "$*"}, {"item12", "item14", "item15", "item16", "item18", "item24", "item27"}, 0},
         {{"*.json", "nothing*"},              {"item1", "item26"},         1},
     };
     // clang-format on
@@ -304,7 +304,7 @@ TEST_F(CliCommandLine, ArchiveFromAPipeOrStandardInput)
     ::dup2(saved, STDIN_FILENO);
     ::close(saved);
     EXPECT_EQ(standard.status, 0) << standard.err;
-    EXPECT_NE(standard.out.find("Entries:       27\n"), std::string::npos) << standard.out;
+    EXPECT_NE(standard.out.find("Entries:       30\n"), std::string::npos) << standard.out;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #ifdef TALLOWMERE_CLI_PICTURES
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/DemoArchives.h"
 #include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
 #include "wz/PackageCheck.h"
@@ -96,6 +97,36 @@ TEST(CliExportWz, AMapThatCannotGoIsAnErrorNamingItAndTheOthersAreWritten)
     const CliResult file = runCli({"export-wz", maps, maps});
     EXPECT_EQ(file.status, 1);
     EXPECT_NE(file.err.find("not a folder"), std::string::npos) << file.err;
+}
+
+// The demo archive holds the game's own 4c-urban-chaos as an old archive does (map 2: its .gam and
+// features in one list, its map, terrain types, structures and droids in another) beside a map whose
+// files are only their tags (map 1).
+TEST(CliExportWz, TheDemoArchivesRealMapBecomesAPackageInTheGamesLayout)
+{
+    const TempDir dir;
+    const std::string demo = dir.write("demo.wdg", demoArchive());
+    const CliResult r = runCli({"export-wz", demo, dir.file("out")});
+    EXPECT_EQ(r.status, 1) << "map 1 cannot go";
+    EXPECT_NE(r.err.find("map 1 (map1): its map: version"), std::string::npos) << r.err;
+    EXPECT_NE(
+        r.out.find("4c-demo-2.wz: written from map 2 (map2)\n"
+                   "  level demo-2-T1, 4 players, tileset urban, guessed from the map's terrain types\n"),
+        std::string::npos)
+        << r.out;
+
+    std::string error;
+    const std::optional<PackageFiles> files = unzipPackage(readFile(dir.file("out/4c-demo-2.wz")), error);
+    ASSERT_TRUE(files) << error;
+    std::vector<std::string> paths;
+    for (const auto& file : *files)
+        paths.push_back(file.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         "4c-demo-2.xplayers.lev", "multiplay/maps/4c-demo-2.gam",
+                         "multiplay/maps/4c-demo-2/game.map", "multiplay/maps/4c-demo-2/ttypes.ttp",
+                         "multiplay/maps/4c-demo-2/struct.bjo", "multiplay/maps/4c-demo-2/feat.bjo",
+                         "multiplay/maps/4c-demo-2/dinit.bjo"}));
+    EXPECT_TRUE(checkMapPackage(*files).empty());
 }
 
 TEST(CliExportWz, ASignalAtAnyMomentLeavesOnlyWholePackages)

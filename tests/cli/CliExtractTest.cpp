@@ -45,20 +45,17 @@ TEST_F(CliExtract, AllListedFilesWithAndWithoutSubFolders)
 {
     CliResult r = runCli({"extract", demo, dest});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "tallowmere-cli: " + dest +
-                         "/Feat.bjo: replaced a file of the same name written earlier in this run (--dirs or "
-                         "--overwrite rename keeps both)\n"
-                         "tallowmere-cli: " +
-                         dest +
-                         "/Game.map: replaced a file of the same name written earlier in this run (--dirs or "
-                         "--overwrite rename keeps both)\n")
-        << "no progress line when standard error is no terminal";
-    EXPECT_EQ(r.out, "22 of 24 files written to " + dest + " (2 replaced within this run)\n");
+    std::string replaced;
+    for (const char* name : {"Feat.bjo", "Game.map", "TTypes.ttp", "Struct.bjo", "DInit.bjo"})
+        replaced += "tallowmere-cli: " + dest + "/" + name +
+                    ": replaced a file of the same name written earlier in this run (--dirs or --overwrite "
+                    "rename keeps both)\n";
+    EXPECT_EQ(r.err, replaced) << "no progress line when standard error is no terminal";
+    EXPECT_EQ(r.out, "22 of 27 files written to " + dest + " (5 replaced within this run)\n");
     const std::set<std::string> flat = tree(dest);
-    EXPECT_EQ(flat.size(), 22u) << "the Feat.bjo and the Game.map of Map1 and Map2 share names: the later "
-                                   "ones replace";
+    EXPECT_EQ(flat.size(), 22u) << "the map files of Map1 and Map2 share names: the later ones replace";
     EXPECT_TRUE(flat.count("icevan.pie"));
-    EXPECT_EQ(readFile(dest + "/Feat.bjo"), "feat" + std::string(28, '\x08'));
+    EXPECT_EQ(readFile(dest + "/Feat.bjo").substr(0, 8), std::string("feat\x08\0\0\0", 8)) << "Map2's";
     EXPECT_FALSE(flat.count("$7E57A11")) << "pass-through";
     EXPECT_EQ(readFile(dest + "/weapons.json"), "{\"MG1Mk1\": {\"damage\": 10, \"longRange\": 896}}\n")
         << "the duplicate second weapons.json is not listed, so not written";
@@ -109,7 +106,7 @@ TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
     fs::create_directory(dest);
     const CliResult all = runCli({"extract", "--passthru", "--duplicates", "--dirs", demo, dest});
     ASSERT_EQ(all.status, 0) << all.err;
-    EXPECT_NE(all.out.find(" of 26 files written"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find(" of 29 files written"), std::string::npos) << all.out;
     const std::set<std::string> everything = tree(dest);
     struct Run
     {
@@ -125,7 +122,7 @@ TEST_F(CliExtract, RowsTakeTheListedRowsOnly)
     for (const Run& run : runs) {
         fs::remove_all(dest);
         fs::create_directory(dest);
-        std::vector<std::string> args = {"extract", "--passthru", "--duplicates", "--dirs", "--rows", "0-26"};
+        std::vector<std::string> args = {"extract", "--passthru", "--duplicates", "--dirs", "--rows", "0-29"};
         args.insert(args.end(), run.options.begin(), run.options.end());
         args.push_back(demo);
         args.push_back(dest);
@@ -185,9 +182,9 @@ TEST_F(CliExtract, OnErrorSkipGoesOnAndAbortStops)
         const char* summary;
     };
     const Case cases[] = {
-        {{}, true, "Skipping this file (--on-error skip).", "21 of 24 files written to "},
-        {{"--on-error", "skip"}, true, "Skipping this file (--on-error skip).", "21 of 24 files written to "},
-        {{"--on-error", "abort"}, false, "Stopping (--on-error abort).", "0 of 24 files written to "},
+        {{}, true, "Skipping this file (--on-error skip).", "21 of 27 files written to "},
+        {{"--on-error", "skip"}, true, "Skipping this file (--on-error skip).", "21 of 27 files written to "},
+        {{"--on-error", "abort"}, false, "Stopping (--on-error abort).", "0 of 27 files written to "},
     };
     for (const Case& c : cases) {
         fs::remove_all(dest);
@@ -214,10 +211,10 @@ TEST_F(CliExtract, TruncatedArchiveFailsAndNamesTheFile)
     std::string bytes = tallowmere::testing::demoArchive();
     bytes.resize(bytes.size() - 5); // the last entry loses the end of its data
     const std::string cut = dir.write("cut.wdg", bytes);
-    const CliResult r = runCli({"extract", "--rows", "26", cut, dest});
+    const CliResult r = runCli({"extract", "--rows", "29", cut, dest});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Couldn't read the file " + dest +
-                         "/body.json from the archive: the archive ends before the entry's data does."),
+                         "/DInit.bjo from the archive: the archive ends before the entry's data does."),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(tree(dest).empty());
@@ -249,7 +246,7 @@ TEST_F(CliExtract, ProgressLineOnlyOnATerminal)
     EXPECT_EQ(r.err.find("0%", r.err.find("100%") + 4), std::string::npos)
         << "no 0% after the end: " << r.err;
     EXPECT_EQ(r.err.back(), '\r') << "the line is cleared at the end";
-    EXPECT_EQ(r.out, "24 of 24 files written to " + dest + "\n");
+    EXPECT_EQ(r.out, "27 of 27 files written to " + dest + "\n");
 }
 
 TEST_F(CliExtract, ProblemsAreWordedForTheCommandLine)

@@ -77,9 +77,9 @@ TEST_F(CliRead, Header)
     EXPECT_EQ(r.out,
               "{\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
               "\"(1) warzone\"],\"wrf\":[\"basic.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\","
-              "\"$A11CE38 (2)\",\"stats.wrf (3)\"],\"entryCount\":27,\"named\":20,\"namedFromContents\":1,"
+              "\"$A11CE38 (2)\",\"stats.wrf (6)\"],\"entryCount\":30,\"named\":23,\"namedFromContents\":1,"
               "\"namedRemembered\":0}\n")
-        << "named: 10 by the catalogue, 10 by a content tag (the .gam ones too); the truck's texture page "
+        << "named: 10 by the catalogue, 13 by a content tag (the .gam ones too); the truck's texture page "
            "from "
            "contents";
     r = runCli({"header", demo4});
@@ -94,7 +94,7 @@ TEST_F(CliRead, Header)
     empty.write("Files.txt", "");
     r = runCli({"header", "--catalogues", empty.path(), demo});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Entries:       27\nNamed:         13 of 27 (10 by catalogue, 3 from contents)\n"),
+    EXPECT_NE(r.out.find("Entries:       30\nNamed:         16 of 30 (13 by catalogue, 3 from contents)\n"),
               std::string::npos)
         << "without catalogue names only the tagged entries are named, and the texture pages the models "
            "name\n"
@@ -117,7 +117,7 @@ TEST_F(CliRead, EntryAndCat)
     EXPECT_NE(r.err.find("pass-through"), std::string::npos);
     EXPECT_EQ(r.out, "");
 
-    for (const char* bad : {"27", "-1", "x", "3x"}) {
+    for (const char* bad : {"30", "-1", "x", "3x"}) {
         r = runCli({"entry", demo, "--", bad});
         EXPECT_EQ(r.status, 1) << bad;
         EXPECT_NE(r.err.find("No entry at row"), std::string::npos) << bad;
@@ -167,8 +167,13 @@ TEST_F(CliRead, Failures)
     tallowmere::testing::put32(damaged, 4, 0x7FFFFFFF);
     r = runCli({"list", dir.write("damaged.wdg", damaged)});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(": Read past end of file (a record lies beyond the end of the file)\n"),
-              std::string::npos);
+    // Past the real lists the reader takes the data for list records: it stops at the end of the
+    // file or at the entry table's capacity, whichever those bytes reach first.
+    EXPECT_TRUE(r.err.find(": Read past end of file (a record lies beyond the end of the file)\n") !=
+                    std::string::npos ||
+                r.err.find(": Subscript out of range (an archive holds at most 5001 entries)\n") !=
+                    std::string::npos)
+        << r.err;
 }
 
 // A catalogue folder the user named must hold Files.txt and must exist; without --catalogues a

@@ -139,7 +139,7 @@ TEST(ShippedCatalogues, NameTheDemoArchivesAsTheDemoCatalogueDoes)
         }
     }
     const std::vector<Entry> entries = load(tallowmere::testing::demoArchive(), real);
-    ASSERT_EQ(entries.size(), 27u);
+    ASSERT_EQ(entries.size(), 30u);
     EXPECT_EQ(entries[0].name, "icevan.pie");
     EXPECT_EQ(entries[22].name, "scavTruck.pie");
     EXPECT_EQ(entries[22].directory, "components\\bodies");
@@ -150,4 +150,6 @@ TEST(ShippedCatalogues, NameTheDemoArchivesAsTheDemoCatalogueDoes)
     EXPECT_EQ(entries[24].name, "Game.map");
     EXPECT_EQ(entries[25].name, "tertilesc2hw");
     EXPECT_EQ(entries[26].name, "body.json");
+    EXPECT_EQ(entries[29].name, "DInit.bjo");
+    EXPECT_EQ(entries[29].directory, "Map2");
 }

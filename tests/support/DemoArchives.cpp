@@ -115,8 +115,9 @@ std::string demoArchive()
                     file(kMisc, 0x10000005u, "tagl" + repeat("\x05", 28)),
                     file(kMisc, 0x10000006u, "ttyp" + repeat("\x06", 28)),
                     file(kMisc, 0x10000007u, "game" + repeat("\x07", 28)),
-                    file(kMisc, 0x10000008u, "feat" + repeat("\x08", 28)),
-                    file(kMisc, 0x10000009u, "game" + repeat("\x09", 28)),
+                    // Map 2 is the game's own map: its features and .gam here, the rest in stats.wrf.
+                    file(kMisc, 0x10000008u, std::string(kDemoFeatures, kDemoFeaturesSize)),
+                    file(kMisc, 0x10000009u, std::string(kDemoGameSettings, kDemoGameSettingsSize)),
                     file(kMisc, named("weapons.json"), "{\"MG2Mk1\": {\"damage\": 14}}\n"), // again
                     file(kMisc, 0x00C0FFEEu, "more unnamed data"),                          // $C0FFEE again
                     file(kMisc, 0x1000000Au, "FEAT is not a tag in capitals"),
@@ -134,6 +135,9 @@ std::string demoArchive()
             file(kMisc, 0x20000001u, std::string(kDemoGameMap, kDemoGameMapSize)), // named by its tag
             file(typed("TERTILES"), named("tertilesc2hw"), std::string(kDemoTilePage, kDemoTilePageSize)),
             file(typed("SBODY"), named("body.json"), demoBodyStats()),
+            file(kMisc, 0x20000002u, std::string(kDemoTerrainTypes, kDemoTerrainTypesSize)),
+            file(kMisc, 0x20000003u, std::string(kDemoStructures, kDemoStructuresSize)),
+            file(kMisc, 0x20000004u, std::string(kDemoDroids, kDemoDroidsSize)),
         });
     return writer.build();
 }

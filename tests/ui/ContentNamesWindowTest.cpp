@@ -119,7 +119,7 @@ TEST_F(ContentNames, ClosingWhileTheTextsAreReadLosesNothing)
     QTest::qWait(200);
     EXPECT_EQ(fileOf(list(), 0), QStringLiteral("icevan.pie"));
     EXPECT_EQ(child<QLabel>("lblNamed")->text(),
-              QStringLiteral("Named: 21 of 27\n(20 by catalogue, 1 from contents)"));
+              QStringLiteral("Named: 24 of 30\n(23 by catalogue, 1 from contents)"));
     form->LoadArchive(write("mod.wdg", modArchive()));
     form->ResetArchiveView();
     QTest::qWait(200);

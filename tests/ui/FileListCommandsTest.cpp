@@ -122,9 +122,10 @@ TEST_F(ListCommands, CopyPutsTheSelectedLinesInListOrder)
     const QPoint onFile(header->sectionViewportPosition(0) + 10, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onFile);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onFile);
-    select({0, 1, 2});
+    select({0, 1, 2, 3});
     action("editCopy")->trigger(); // the Archive menu's Copy
     EXPECT_EQ(clipboard(), QStringLiteral("weapons.json\tSWEAPON\tstats\n"
+                                          "TTypes.ttp\tMISCDATA\tMap2\n"
                                           "TTypes.ttp\tMISCDATA\tMap1\n"
                                           "tertilesc2hw\tTERTILES\ttexpages\n"));
     EXPECT_EQ(action("editCopy")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));

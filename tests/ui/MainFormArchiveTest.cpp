@@ -102,23 +102,25 @@ TEST_F(Archives, FiltersAndBoldThroughTheList)
 {
     form->LoadArchive(demoPath());
     // Map files on; duplicates and pass-through entries hidden; nothing bold.
-    EXPECT_EQ(listedKeys(),
-              "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
-              "item13 item14 item15 item16 item17 item18 item21 item22 item23 item24 item25 item26");
+    EXPECT_EQ(
+        listedKeys(),
+        "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
+        "item13 item14 item15 item16 item17 item18 item21 item22 item23 item24 item25 item26 item27 item28 "
+        "item29");
 
     action("viewPassthru")->trigger();
     EXPECT_TRUE(action("viewPassthru")->isChecked());
     EXPECT_EQ(listedKeys(),
               "item0* item1* item2* item3* item4* item5* item6* item7* item8* item9 item10* "
               "item11* item12* item13* item14* item15* item16* item17* item18* item21* item22* item23* "
-              "item24* item25* item26*");
+              "item24* item25* item26* item27* item28* item29*");
 
     action("viewDuplicate")->trigger();
     action("viewPassthru")->trigger();
     EXPECT_EQ(listedKeys(),
               "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
               "item13 item14 item15 item16 item17 item18 item19 item20 item21 item22 item23 item24 "
-              "item25 item26");
+              "item25 item26 item27 item28 item29");
     EXPECT_EQ(list()->topLevelItem(18)->text(0), QStringLiteral("weapons.json")); // item19
 
     action("viewDuplicate")->trigger();
@@ -398,7 +400,7 @@ TEST_F(Archives, ListedLinesForTheIntegrator)
     form->LoadArchive(demoPath());
     list()->topLevelItem(1)->setSelected(true);
     const auto lines = form->listedLines();
-    ASSERT_EQ(lines.size(), 24u);
+    ASSERT_EQ(lines.size(), 27u);
     EXPECT_EQ(lines[9].row, 10);
     EXPECT_TRUE(lines[1].selected);
     EXPECT_FALSE(lines[0].selected);

@@ -329,7 +329,7 @@ TEST_F(Preview, EntriesWithoutDataShowAMessage)
     bytes.resize(bytes.size() - 1);
     form->LoadArchive(write("cut.wdg", bytes));
     ASSERT_NE(form->archive(), nullptr);
-    pressEnter(line("item26"));
+    pressEnter(line("item29"));
     EXPECT_TRUE(viewer()->showsMessage());
     EXPECT_EQ(viewer()->message(),
               QStringLiteral(

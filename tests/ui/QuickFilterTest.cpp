@@ -61,16 +61,16 @@ TEST_F(QuickFilterTest, NarrowsLiveOnFileTypeOrDirectoryWithoutCase)
     // clang-format off
     const Case cases[] = {
         // typed       listed keys                                   count
-        {"TXT",        "item2 item5",                                "2 of 24"},  // file names
-        {"imd",        "item0 item22",                               "2 of 24"},  // the type
-        {"SFX",        "item3",                                      "1 of 24"},  // the directory
-        {"s\\b",       "item0 item22",                               "2 of 24"},  // "components\bodies"
-        {"bjo",        "item10 item11 item13 item17",                "4 of 24"},  // map files
-        {"nothing",    "",                                           "0 of 24"},
-        {"\xE2\x82\xAC", "",                                         "0 of 24"},  // "€": not Latin-1
+        {"TXT",        "item2 item5",                                "2 of 27"},  // file names
+        {"imd",        "item0 item22",                               "2 of 27"},  // the type
+        {"SFX",        "item3",                                      "1 of 27"},  // the directory
+        {"s\\b",       "item0 item22",                               "2 of 27"},  // "components\bodies"
+        {"bjo",        "item10 item11 item13 item17 item28 item29",  "6 of 27"},  // map files
+        {"nothing",    "",                                           "0 of 27"},
+        {"\xE2\x82\xAC", "",                                         "0 of 27"},  // "€": not Latin-1
         {"",           "item0 item1 item2 item3 item4 item5 item6 item7 item8 item10 item11 item12 "
                        "item13 item14 item15 item16 item17 item18 item21 item22 item23 item24 item25 "
-                       "item26",                                     "-"},
+                       "item26 item27 item28 item29",                "-"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -92,7 +92,7 @@ TEST_F(QuickFilterTest, WorksOnTopOfTheViewFilters)
     EXPECT_EQ(listedKeys(), "item1");
     action("viewDuplicate")->trigger();
     EXPECT_EQ(listedKeys(), "item1 item19");
-    EXPECT_EQ(counted(), "2 of 26");
+    EXPECT_EQ(counted(), "2 of 29");
     action("viewPassthru")->trigger();
     EXPECT_EQ(listedKeys(), "item1* item19*");
     type(QStringLiteral("$7e57"));
@@ -120,7 +120,7 @@ TEST_F(QuickFilterTest, EscClearsAndCtrlIGoesToTheField)
     EXPECT_EQ(listedKeys(), "item3");
     QTest::keyClick(field(), Qt::Key_Escape);
     EXPECT_EQ(field()->text(), QString());
-    EXPECT_EQ(list()->topLevelItemCount(), 24);
+    EXPECT_EQ(list()->topLevelItemCount(), 27);
     EXPECT_EQ(counted(), "-");
     // Ctrl+I takes none of the window's own keys: Ctrl+F is still the entry information.
     EXPECT_EQ(action("viewQuickFilter")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
@@ -148,7 +148,7 @@ TEST_F(QuickFilterTest, AnotherArchiveKeepsTheTextAndIsFiltered)
     form->show();
     form->LoadArchive(demoPath());
     type(QStringLiteral("pie"));
-    EXPECT_EQ(counted(), "2 of 24");
+    EXPECT_EQ(counted(), "2 of 27");
     form->ResetArchiveView();
     EXPECT_EQ(field()->text(), QStringLiteral("pie"));
     EXPECT_EQ(counted(), "-") << "no list to count";
@@ -217,7 +217,7 @@ TEST_F(QuickFilterTest, SitsRightOfTheButtonsAtEveryWidthAndMovesNoButton)
             // Short of room, the count leaves the field's side for its tooltip.
             EXPECT_TRUE(width < 517 || count()->isVisible());
             if (!count()->isVisible()) {
-                EXPECT_TRUE(field()->toolTip().endsWith(QStringLiteral("\n2 of 24 lines shown")));
+                EXPECT_TRUE(field()->toolTip().endsWith(QStringLiteral("\n2 of 27 lines shown")));
             }
         } else {
             EXPECT_LT(width, 330) << "only a narrow window has no room for it";
@@ -291,9 +291,9 @@ TEST_F(QuickFilterTest, AHiddenFilterThatHoldsATextIsMarked)
     const auto overflowMarked = [toolbar] {
         auto* overflow = toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         return overflow && overflow->isVisible() && overflow->property("filterMarked").toBool() &&
-               overflow->toolTip().contains(QStringLiteral("2 of 24 lines shown"));
+               overflow->toolTip().contains(QStringLiteral("2 of 27 lines shown"));
     };
-    const QString tip = QStringLiteral("Filtered by \"txt\": 2 of 24 lines shown. Ctrl+I shows the filter.");
+    const QString tip = QStringLiteral("Filtered by \"txt\": 2 of 27 lines shown. Ctrl+I shows the filter.");
 
     struct Case
     {
@@ -313,7 +313,7 @@ TEST_F(QuickFilterTest, AHiddenFilterThatHoldsATextIsMarked)
         }
         EXPECT_TRUE(marker->isVisible() != overflowMarked()) << "one mark, on the marker or the overflow";
         if (marker->isVisible()) {
-            EXPECT_EQ(marker->text(), QStringLiteral("2/24"));
+            EXPECT_EQ(marker->text(), QStringLiteral("2/27"));
             EXPECT_EQ(marker->toolTip(), tip);
             EXPECT_LE(marker->geometry().right(), toolbar->width() - 1);
             // It covers no button, the overflow button neither.

@@ -512,13 +512,13 @@ TEST(WzExport, TheWriterLosesNothing)
     EXPECT_TRUE(checkMapPackage(filesOfZip(out + "/real/target.wz")).empty());
     fs::remove(out + "/4c-rush.wz");
 
-    // A read-only package already there is replaced whole and stays read-only.
+    // A read-only package already there is kept as it is, even for the administrator.
     folder.write("out/4c-rush.wz", "an older package");
     fs::permissions(out + "/4c-rush.wz", fs::perms::owner_read);
     reports = exportWz(*archive, out, {});
-    ASSERT_TRUE(reports.at(0).written) << reports[0].error;
-    EXPECT_TRUE(checkMapPackage(filesOfZip(out + "/4c-rush.wz")).empty());
-    EXPECT_EQ(fs::status(out + "/4c-rush.wz").permissions() & fs::perms::all, fs::perms::owner_read);
+    EXPECT_FALSE(reports.at(0).written);
+    EXPECT_NE(reports[0].error.find("write-protected"), std::string::npos) << reports[0].error;
+    EXPECT_EQ(readFile(out + "/4c-rush.wz"), "an older package");
     fs::remove(out + "/4c-rush.wz");
 
     // The archive itself, by name or by a link, is not replaced.
