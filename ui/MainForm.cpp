@@ -1167,14 +1167,15 @@ void MainForm::quickFilterChanged()
 
 void MainForm::archiveSaved(const QString& path)
 {
+    // The save may have remembered names the editor was given: the archives loaded from now on,
+    // and the editors opened on them, know them.
+    reloadRememberedNames();
     if (!m_archive || !ArchiveEditors::sameFile(fromLocal(m_archive->path), path))
         return;
     QTreeWidgetItem* current = Filelist->currentItem();
     const int index = current ? Filelist->indexOfTopLevelItem(current) : -1;
     const QString file = current ? current->text(0) : QString();
     const QString directory = current ? current->text(2) : QString();
-    // The save may have remembered names the editor was given.
-    reloadRememberedNames();
     LoadArchive(fromLocal(m_archive->path));
     if (index < 0 || Filelist->topLevelItemCount() == 0)
         return;
