@@ -799,6 +799,38 @@ TEST_F(Editor, NamesGivenInTheEditorAreRememberedOnceTheArchiveIsSaved)
     }
 }
 
+// An entry the archive knows only by its hash takes the name of the file added in its place, and
+// that name is remembered like any other given in the editor.
+TEST_F(Editor, AnUnnamedEntryReplacedByANamedFileTakesItsNameAndItIsRemembered)
+{
+    const TempDir dataHome;
+    form->setUserFolder(QString::fromStdString(userFolderIn(dataHome)));
+    const std::uint32_t hash = fileNameHash("secret.ogg");
+    const QString path =
+        write("unnamed.wdg",
+              ArchiveWriter().wdg5(1, "u").list(fileNameHash("mine.wrf")).entry(hash, "old sound").build());
+    form->LoadArchive(path);
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    choose(editor, 0, 0);
+    ASSERT_NE(editor->lineOf(0)->text(0), QStringLiteral("secret.ogg"));
+    prompter.answerMessage(Answer::Yes);
+    addFile(editor, write("secret.ogg", "OggS new sound"));
+    const std::vector<ScriptedPrompter::Prompt> said = prompter.promptsOf(Kind::Message);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].text.contains(QStringLiteral("the archive holds each file once")))
+        << said[0].text.toStdString();
+    ASSERT_EQ(in<QTreeWidget>(editor, "entries")->topLevelItemCount(), 1);
+    EXPECT_EQ(editor->lineOf(0)->text(0), QStringLiteral("secret.ogg"));
+    EXPECT_EQ(lineState(editor, 0), QStringLiteral("replaced"));
+    save(editor);
+    EXPECT_EQ(entryData(readFile(path.toStdString())).at({fileNameHash("mine.wrf"), hash}), "OggS new sound");
+    EXPECT_NE(readFile(userFolderIn(dataHome) + "/Names.txt").find(",secret.ogg,"), std::string::npos);
+    choose(editor, 0, 0);
+    EXPECT_EQ(editor->lineOf(0)->text(0), QStringLiteral("secret.ogg"));
+    editor->close();
+}
+
 // The entries of the archive at `path` named as any copy of the program names them on a machine
 // that remembers nothing: by the catalogues and by what the archive's own texts say.
 Entries namedAnywhere(const QString& path, const Catalogues& catalogues)
