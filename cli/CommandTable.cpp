@@ -157,6 +157,7 @@ const std::vector<CommandSpec>& commandTable()
          "it, else in flat grey. A map (Game.map) is drawn as the viewer's Map form draws it, from\n"
          "above, its tiles from the tileset's page when the archive holds one; --size then sets\n"
          "the side the map fits (default 512), and --yaw, --pitch and --level do not apply.\n"
+         "A model whose polygons would cover more than 64 times the picture's pixels is refused.\n"
          "OUTPUT is replaced only once complete.",
          "tallowmere-cli render --size 800x600 --yaw 90 demo.wdg 22 truck.png", renderCommand},
         {"convert", "ARCHIVE ROW OUTPUT", 3, 3, kArchive,

@@ -92,8 +92,18 @@ EntryPicture renderModelPicture(const LoadedArchive& archive, const PieModel& mo
     }
     const ModelTextures textures = findModelTextures(archive, model);
     picture.note = textures.note;
+    RenderBudget budget;
+    budget.pixels = savedPictureRenderBudget(view.size);
+    RenderOutcome outcome = RenderOutcome::Complete;
     picture.image = renderModel(
-        model, withTeamColour(textures.page.image, textures.teamMask, playerColour(view.teamFrame)), view);
+        model, withTeamColour(textures.page.image, textures.teamMask, playerColour(view.teamFrame)), view,
+        budget, &outcome);
+    // A picture with polygons missing is no picture of the model.
+    if (outcome != RenderOutcome::Complete) {
+        picture.image = QImage();
+        picture.error = "The model's polygons would cover more than " + std::to_string(budget.pixels) +
+                        " pixels, far beyond any model of the game: it is not drawn.";
+    }
     return picture;
 }
 

@@ -140,6 +140,14 @@ QImage renderModel(const PieModel& model, const QImage& texture, const ModelRend
     return renderModel(model, texture, view, {}, nullptr);
 }
 
+std::uint64_t savedPictureRenderBudget(const QSize& size)
+{
+    constexpr std::uint64_t kCoverings = 64;
+    const std::uint64_t area = static_cast<std::uint64_t>(std::max(size.width(), 0)) *
+                               static_cast<std::uint64_t>(std::max(size.height(), 0));
+    return std::max(kInteractiveRenderBudget, area * kCoverings);
+}
+
 QImage renderModel(const PieModel& model, const QImage& texture, const ModelRenderOptions& view,
                    const RenderBudget& budget, RenderOutcome* outcome)
 {

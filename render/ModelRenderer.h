@@ -48,6 +48,10 @@ struct RenderBudget
 // drawn in part in a fraction of a second.
 inline constexpr std::uint64_t kInteractiveRenderBudget = 20'000'000;
 
+// The pixels a picture drawn to be saved may cover: each of its pixels covered 64 times over (no
+// model of the game comes near), and never less than a picture drawn while the user waits.
+std::uint64_t savedPictureRenderBudget(const QSize& size);
+
 // How a bounded drawing went.
 enum class RenderOutcome
 {

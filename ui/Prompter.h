@@ -64,6 +64,9 @@ public:
     virtual QString input(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial) = 0;
 
+    // The folder dialog: an existing folder's path, or an empty text when nothing was chosen.
+    virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& initialFolder) = 0;
+
     virtual void beep() = 0;
 };
 
@@ -92,6 +95,7 @@ public:
                      const QString& filter) override;
     QString input(QWidget* parent, const QString& prompt, const QString& title,
                   const QString& initial) override;
+    QString chooseFolder(QWidget* parent, const QString& title, const QString& initialFolder) override;
     void beep() override;
 };
 

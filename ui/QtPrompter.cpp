@@ -143,6 +143,11 @@ QString QtPrompter::saveFile(QWidget* parent, const QString& title, const QStrin
     return QFileDialog::getSaveFileName(dialogAnchor(parent), title, initialFile, qtFileFilter(filter));
 }
 
+QString QtPrompter::chooseFolder(QWidget* parent, const QString& title, const QString& initialFolder)
+{
+    return QFileDialog::getExistingDirectory(dialogAnchor(parent), title, initialFolder);
+}
+
 QString QtPrompter::input(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial)
 {

@@ -98,6 +98,9 @@ WzExportDialog::WzExportDialog(Prompter& prompter, const LoadedArchive& archive,
     jsonObjects->setObjectName(QStringLiteral("jsonObjects"));
     destination = new QLineEdit(folder, this);
     destination->setObjectName(QStringLiteral("destination"));
+    browseButton = new QPushButton(tr("&Browse..."), this);
+    browseButton->setObjectName(QStringLiteral("browseButton"));
+    connect(browseButton, &QPushButton::clicked, this, &WzExportDialog::browseButton_Click);
     progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("progress"));
     progress->setVisible(false);
@@ -119,8 +122,13 @@ WzExportDialog::WzExportDialog(Prompter& prompter, const LoadedArchive& archive,
     auto* mod = new QHBoxLayout;
     mod->addWidget(modPackage);
     mod->addWidget(modName, 1);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(destination, 1);
+    folderRow->addWidget(browseButton);
+    auto* folderLabel = new QLabel(tr("&Folder:"), this);
+    folderLabel->setBuddy(destination);
     auto* form = new QFormLayout;
-    form->addRow(tr("&Folder:"), destination);
+    form->addRow(folderLabel, folderRow);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Each map becomes a .wz map package today's game loads; "
                                     "names, players and tilesets may be changed."),
@@ -133,8 +141,14 @@ WzExportDialog::WzExportDialog(Prompter& prompter, const LoadedArchive& archive,
     layout->addWidget(report, 1);
     layout->addWidget(buttons);
     resize(720, 480);
+    // The first map that can go is shown first, with its preview; else the first of all.
+    int first = 0;
+    while (first < static_cast<int>(m_descriptions.size()) && !m_descriptions[first].error.empty())
+        ++first;
+    if (first == mapList->topLevelItemCount())
+        first = 0;
     if (mapList->topLevelItemCount() > 0)
-        mapList->setCurrentItem(mapList->topLevelItem(0));
+        mapList->setCurrentItem(mapList->topLevelItem(first));
 }
 
 void WzExportDialog::mapList_CurrentChanged()
@@ -156,6 +170,13 @@ void WzExportDialog::mapList_CurrentChanged()
 void WzExportDialog::exportButton_Click()
 {
     exportPackages();
+}
+
+void WzExportDialog::browseButton_Click()
+{
+    const QString chosen = m_prompter.chooseFolder(this, tr("Folder for the packages"), destination->text());
+    if (!chosen.isEmpty())
+        destination->setText(chosen);
 }
 
 bool WzExportDialog::exportPackages()

@@ -39,6 +39,7 @@ public:
 private:
     void mapList_CurrentChanged();
     void exportButton_Click();
+    void browseButton_Click();
 
     Prompter& m_prompter;
     const LoadedArchive& m_archive;
@@ -51,6 +52,7 @@ private:
     QLineEdit* modName = nullptr;
     QCheckBox* jsonObjects = nullptr;
     QLineEdit* destination = nullptr;
+    QPushButton* browseButton = nullptr;
     QProgressBar* progress = nullptr;
     QPlainTextEdit* report = nullptr;
     QPushButton* exportButton = nullptr;

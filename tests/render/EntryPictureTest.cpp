@@ -215,3 +215,33 @@ TEST(EntryPictureTest, TeamColourWhereTheMaskSays)
         EXPECT_EQ(left, right);
     }
 }
+
+// A picture to be saved is the whole model or none: a model whose polygons would cover far more
+// pixels than any model of the game is refused with the reason, not drawn in part.
+TEST(EntryPictureTest, AModelBeyondTheBudgetIsRefusedNotDrawnInPart)
+{
+    const auto squares = [](int count) {
+        std::string text = "PIE 3\nTYPE 200\nTEXTURE 0 page-9-square.png 0 0\nLEVELS 1\nLEVEL 1\nPOINTS 4\n"
+                           "\t-1 -1 0\n\t1 -1 0\n\t1 1 0\n\t-1 1 0\nPOLYGONS " +
+                           std::to_string(count) + "\n";
+        for (int i = 0; i < count; ++i)
+            text += "\t200 4 0 1 2 3 0 1 1 1 1 0 0 0\n";
+        return text;
+    };
+    const auto archive = load(ArchiveWriter()
+                                  .wdg4()
+                                  .list(1, {named("few.pie", squares(10)), named("many.pie", squares(5000))})
+                                  .build());
+    ModelRenderOptions view;
+    view.size = QSize(256, 256);
+    view.yaw = 0;
+    view.pitch = 0;
+    const EntryPicture few = renderEntryPicture(*archive, 0, view);
+    EXPECT_FALSE(few.image.isNull()) << few.error;
+    const EntryPicture many = renderEntryPicture(*archive, 1, view);
+    EXPECT_TRUE(many.image.isNull());
+    EXPECT_EQ(many.error.rfind("The model's polygons would cover more than 20000000 pixels", 0), 0u)
+        << many.error;
+    EXPECT_GT(savedPictureRenderBudget(QSize(8192, 8192)), kInteractiveRenderBudget)
+        << "a large picture may cover more";
+}

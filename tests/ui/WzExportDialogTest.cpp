@@ -1,5 +1,6 @@
 #include "ui/WzExportDialog.h"
 #include "archive/ArchiveLoader.h"
+#include "tests/support/DemoArchives.h"
 #include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
 #include "tests/ui/support/MainFormFixture.h"
@@ -130,4 +131,37 @@ TEST_F(WzExportDialogTest, BadChoicesAreSaidAndNothingIsWritten)
     EXPECT_FALSE(dialog.exportPackages());
     EXPECT_TRUE(prompter.prompts().back().text.contains(QStringLiteral("lower case")));
     EXPECT_FALSE(fs::exists(m_dir.path() + "/4c-rush.wz"));
+}
+
+TEST_F(WzExportDialogTest, BrowseChoosesTheFolderAndCancelKeepsIt)
+{
+    auto archive = loadMaps();
+    const QString start = QString::fromStdString(m_dir.path());
+    WzExportDialog dialog(prompter, *archive, start);
+    auto* folder = in<QLineEdit>(dialog, QStringLiteral("destination"));
+    auto* browse = in<QPushButton>(dialog, QStringLiteral("browseButton"));
+
+    prompter.answerChooseFolder(QStringLiteral("/chosen/folder"));
+    browse->click();
+    EXPECT_EQ(prompter.prompts().back().kind, ScriptedPrompter::Kind::ChooseFolder);
+    EXPECT_EQ(prompter.prompts().back().initial, start) << "the dialog opens at the folder shown";
+    EXPECT_EQ(folder->text(), QStringLiteral("/chosen/folder"));
+
+    prompter.answerChooseFolder(QString()); // Cancel
+    browse->click();
+    EXPECT_EQ(folder->text(), QStringLiteral("/chosen/folder"));
+    EXPECT_TRUE(prompter.drained());
+}
+
+// In the demo archive map 1 cannot go: map 2, the game's own map, is the one shown first.
+TEST_F(WzExportDialogTest, TheFirstMapThatCanGoIsShownFirst)
+{
+    LoadOutcome outcome = loadArchive(m_dir.write("demo.wdg", demoArchive()), Catalogues{}, {});
+    ASSERT_EQ(outcome.status, LoadStatus::Loaded);
+    WzExportDialog dialog(prompter, *outcome.archive, QString::fromStdString(m_dir.path()));
+    auto* maps = in<QTreeWidget>(dialog, QStringLiteral("mapList"));
+    ASSERT_EQ(maps->topLevelItemCount(), 2);
+    EXPECT_EQ(maps->currentItem(), maps->topLevelItem(1));
+    EXPECT_EQ(maps->topLevelItem(1)->text(1), QStringLiteral("4"));
+    EXPECT_FALSE(in<QLabel>(dialog, QStringLiteral("mapPreview"))->pixmap().isNull());
 }

@@ -77,6 +77,18 @@ QStringList ScriptedPrompter::openFiles(QWidget*, const QString& title, const QS
     return paths;
 }
 
+QString ScriptedPrompter::chooseFolder(QWidget*, const QString& title, const QString& initialFolder)
+{
+    record({Kind::ChooseFolder, {}, title, Buttons::Ok, Icon::None, initialFolder, {}});
+    if (m_folders.empty()) {
+        ADD_FAILURE() << "unscripted folder dialog";
+        return {};
+    }
+    const QString path = m_folders.front();
+    m_folders.pop_front();
+    return path;
+}
+
 QString ScriptedPrompter::saveFile(QWidget*, const QString& title, const QString& initialFile,
                                    const QString& filter)
 {

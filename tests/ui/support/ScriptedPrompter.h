@@ -23,6 +23,7 @@ public:
         OpenFiles,
         SaveFile,
         Input,
+        ChooseFolder,
         Beep,
     };
 
@@ -45,6 +46,7 @@ public:
     void answerSaveFile(const QString& path) { m_saves.push_back(path); }
     void answerInput(const QString& text) { m_inputs.push_back(text); }
     void answerOpenFiles(const QStringList& paths) { m_fileLists.push_back(paths); }
+    void answerChooseFolder(const QString& path) { m_folders.push_back(path); }
 
     // Called as each prompt is shown, before it is answered: a test looks at the windows then.
     std::function<void(const Prompt&)> onPrompt;
@@ -57,7 +59,7 @@ public:
     bool drained() const
     {
         return m_messages.empty() && m_files.empty() && m_saves.empty() && m_inputs.empty() &&
-               m_fileLists.empty();
+               m_fileLists.empty() && m_folders.empty();
     }
 
     Answer message(QWidget* parent, const QString& text, const QString& title, Buttons buttons,
@@ -70,6 +72,7 @@ public:
                      const QString& filter) override;
     QString input(QWidget* parent, const QString& prompt, const QString& title,
                   const QString& initial) override;
+    QString chooseFolder(QWidget* parent, const QString& title, const QString& initialFolder) override;
     void beep() override;
 
 private:
@@ -81,6 +84,7 @@ private:
     std::deque<QString> m_saves;
     std::deque<QString> m_inputs;
     std::deque<QStringList> m_fileLists;
+    std::deque<QString> m_folders;
 };
 
 } // namespace tallowmere::testing
