@@ -4,6 +4,8 @@
 #include "archive/EntryNaming.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
+#include "pack/ArchiveEdits.h"
+#include "pack/EmbeddedNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,7 +67,8 @@ bool operator==(const DocumentEntry& one, const DocumentEntry& other)
     return one.record == other.record && one.content.source == other.content.source &&
            one.content.offset == other.content.offset && one.content.path == other.content.path &&
            one.name == other.name && one.type == other.type && one.directory == other.directory &&
-           one.originalRow == other.originalRow && one.deleted == other.deleted && one.file == other.file;
+           one.originalRow == other.originalRow && one.deleted == other.deleted && one.file == other.file &&
+           one.nameGiven == other.nameGiven;
 }
 
 namespace {
@@ -314,6 +317,51 @@ const DocumentEntry* ArchiveDocument::hashHolder(std::uint32_t nameHash, std::si
     return nullptr;
 }
 
+const DocumentEntry* ArchiveDocument::collisionWith(const std::string& name, std::size_t list,
+                                                    std::size_t index) const
+{
+    for (std::size_t i = 0; i < m_state.lists.size(); ++i) {
+        const std::vector<DocumentEntry>& entries = m_state.lists[i].entries;
+        for (std::size_t j = 0; j < entries.size(); ++j)
+            if (!(i == list && j == index) && !entries[j].deleted &&
+                namesCollide(name, entries[j].record.nameHash, entries[j].name))
+                return &entries[j];
+    }
+    return nullptr;
+}
+
+RememberedNames ArchiveDocument::givenNames() const
+{
+    RememberedNames names;
+    for (const DocumentList& list : m_state.lists)
+        for (const DocumentEntry& entry : list.entries)
+            if (entry.nameGiven && !entry.deleted)
+                addGivenName(names, entry.name, entry.type, entry.record.typeHash, entry.directory,
+                             entry.record.nameHash);
+    return names;
+}
+
+RememberedNames ArchiveDocument::entryNames() const
+{
+    RememberedNames names;
+    for (const DocumentList& list : m_state.lists)
+        for (const DocumentEntry& entry : list.entries)
+            if (!entry.deleted)
+                addGivenName(names, entry.name, entry.type, entry.record.typeHash, entry.directory,
+                             entry.record.nameHash);
+    return names;
+}
+
+bool ArchiveDocument::holdsEmbeddedNames() const
+{
+    const std::uint32_t hash = fileNameHash(kEmbeddedNamesFile);
+    for (const DocumentList& list : m_state.lists)
+        for (const DocumentEntry& entry : list.entries)
+            if (!entry.deleted && entry.record.nameHash == hash)
+                return true;
+    return false;
+}
+
 bool ArchiveDocument::locate(const DocumentEntry* entry, std::size_t& list, std::size_t& index) const
 {
     for (std::size_t i = 0; i < m_state.lists.size(); ++i) {
@@ -329,13 +377,17 @@ bool ArchiveDocument::locate(const DocumentEntry* entry, std::size_t& list, std:
 
 namespace {
 
-// The refusal when a name's hash is another entry's: the game finds files by hash alone and would
-// take one for the other. Replacing that entry is the way to put new data in its place.
+// The refusal when a name's hash is another entry's. A name that collides with the holder's
+// (namesCollide) names another file, which the game finds by hash alone and would take for it;
+// otherwise it is the holder's own name (or the hash of an unnamed entry), a file the archive
+// holds once. Either way, replacing the holder is the way to put new data in its place.
 std::string collision(const std::string& name, const DocumentEntry& holder)
 {
     return "The name " + name + " has the hash " + hashText(fileNameHash(name)) + ", which " + holder.name +
-           " already holds; the game could not tell them apart (replace " + holder.name +
-           " to put new data in its place)";
+           " already holds; " +
+           (namesCollide(name, holder.record.nameHash, holder.name) ? "the game could not tell them apart"
+                                                                    : "the archive holds each file once") +
+           " (replace " + holder.name + " to put new data in its place)";
 }
 
 } // namespace
@@ -362,6 +414,7 @@ std::string ArchiveDocument::addFile(std::size_t list, const std::string& file, 
     entry.name = name;
     entry.type = typeName;
     entry.directory = directoryOf(name);
+    entry.nameGiven = true;
     m_state.lists[list].entries.push_back(std::move(entry));
     return {};
 }
@@ -416,6 +469,7 @@ std::string ArchiveDocument::rename(std::size_t list, std::size_t index, const s
     entry->record.nameHash = nameHash;
     entry->name = name;
     entry->directory = directoryOf(name);
+    entry->nameGiven = true;
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "archive/ByteSource.h"
 #include "archive/Entries.h"
 #include "catalogue/Catalogues.h"
+#include "catalogue/RememberedNames.h"
 
 #include <array>
 #include <cstdint>
@@ -40,7 +41,8 @@ struct DocumentEntry
     std::string directory; // the catalogue's folder for the name
     int originalRow = -1;  // the entry's row in the archive opened (load order); -1 when added
     bool deleted = false;
-    std::string file; // the file the data comes from when added or replaced
+    std::string file;       // the file the data comes from when added or replaced
+    bool nameGiven = false; // the user gave the name here (adding, renaming): remembered when saved
 };
 
 struct DocumentList
@@ -160,9 +162,23 @@ public:
     // The archive to write: every entry not deleted, in list order.
     ArchivePlan plan() const;
 
+    // The names the user gave live entries in this document (files added, entries renamed), as
+    // they are remembered after a save: real names only (addGivenName), with type and directory.
+    RememberedNames givenNames() const;
+    // The real names of every live entry, with type and directory: what the names entry holds
+    // (embedNames), so that the archive names its files wherever it is opened.
+    RememberedNames entryNames() const;
+    // Whether a live entry holds the names entry's hash.
+    bool holdsEmbeddedNames() const;
+
     // The entry already holding `nameHash`, other than the one at (`list`, `index`), or null. The
     // game finds files by their hash alone, so two live entries must never share one.
     const DocumentEntry* hashHolder(std::uint32_t nameHash, std::size_t list, std::size_t index) const;
+    // The live entry, other than the one at (`list`, `index`), known by another name of the hash
+    // of `name` (namesCollide: the rule the command line's add refuses by), or null. A name whose
+    // hash is held without such a collision is that entry's own (the same name, or an unnamed
+    // entry's hash): the editor still refuses a second entry of it, offering to replace the first.
+    const DocumentEntry* collisionWith(const std::string& name, std::size_t list, std::size_t index) const;
     // Where an entry of the current state is: false when it is not one of them.
     bool locate(const DocumentEntry* entry, std::size_t& list, std::size_t& index) const;
 

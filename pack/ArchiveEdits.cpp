@@ -73,17 +73,17 @@ std::vector<std::size_t> listsHolding(const ArchiveRecords& records, std::uint32
     return holding;
 }
 
-int nameCollision(const std::vector<Entry>& entries, const std::string& name)
+bool namesCollide(const std::string& name, std::uint32_t heldHash, const std::string& heldName)
 {
     const std::uint32_t hash = fileNameHash(name);
-    for (std::size_t row = 0; row < entries.size(); ++row) {
-        const Entry& entry = entries[row];
-        // A name counts as the entry's own when the game's hash of it is the entry's hash; names
-        // made up for unnamed entries ($HASH, a content tag's) do not hash to it.
-        if (entry.nameHash == hash && fileNameHash(entry.name) == hash &&
-            lowerAscii(entry.name) != lowerAscii(name))
+    return heldHash == hash && fileNameHash(heldName) == hash && lowerAscii(heldName) != lowerAscii(name);
+}
+
+int nameCollision(const std::vector<Entry>& entries, const std::string& name)
+{
+    for (std::size_t row = 0; row < entries.size(); ++row)
+        if (namesCollide(name, entries[row].nameHash, entries[row].name))
             return static_cast<int>(row);
-    }
     return -1;
 }
 

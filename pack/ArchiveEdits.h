@@ -33,11 +33,17 @@ bool addEntry(ArchivePlan& plan, std::size_t list, const EntryRecord& record, co
 // The lists that hold an entry with this name hash, in table order.
 std::vector<std::size_t> listsHolding(const ArchiveRecords& records, std::uint32_t nameHash);
 
+// Whether `name` names another file than an entry known as `heldName`, holding `heldHash`, that
+// the game could not tell apart from it: the game's hash of `name` is `heldHash`, `heldName` is a
+// real name of that hash (names made up for unnamed entries, $HASH or a content tag's, do not hash
+// to it), and the two differ other than in case.
+bool namesCollide(const std::string& name, std::uint32_t heldHash, const std::string& heldName);
+
 // The row of an entry that holds the hash of `name` under another name the program knows for it
 // (from the name catalogue, the archive's own texts, or any other naming that gives the entry a
 // name with its hash): adding `name` would replace that file, which the game could not tell
 // apart from it. -1 when there is none. `entries` are the archive's, named as the file list names
-// them; names compare as the game's hash does, without case.
+// them; names compare as the game's hash does, without case (namesCollide).
 int nameCollision(const std::vector<Entry>& entries, const std::string& name);
 
 // Removes the entries at these rows (load order over all lists, as the list command numbers them).

@@ -4,6 +4,7 @@
 #include "archive/WdgFormat.h"
 #include "catalogue/ResourceList.h"
 #include "gamehash/GameHash.h"
+#include "pack/EmbeddedNames.h"
 #include "pack/EntryTyping.h"
 #include "pack/HashNames.h"
 #include "pack/Manifest.h"
@@ -251,16 +252,11 @@ void nameAfterFolder(const std::string& folder, PackPlan& pack)
     pack.plan.records.internalName = nameFieldOf(latin1);
 }
 
-// A name the user gave a file, remembered when it is a real name: one that hashes to the entry's
-// hash (not a "$HASH" stand-in nor a label of another hash) and whose type is a type name.
+// A name the user gave a file, remembered when it is a real name.
 void given(PackPlan& pack, const std::string& name, const std::string& type, std::uint32_t typeHash,
            const std::string& directory, std::uint32_t nameHash)
 {
-    if (name.empty() || hashInName(name) || fileNameHash(name) != nameHash ||
-        nameHash == fileNameHash(kEmbeddedNamesFile))
-        return;
-    pack.given.add(name, !type.empty() && type[0] != '$' && typeNameHash(type) == typeHash ? type : "",
-                   directory);
+    addGivenName(pack.given, name, type, typeHash, directory, nameHash);
 }
 
 void planFromManifest(const Manifest& manifest, bool wdg4, PackPlan& pack, Collector& collector,
@@ -480,55 +476,6 @@ void compareLists(const std::string& folder, const Manifest& manifest, const std
     }
 }
 
-void addEmbeddedNames(PackPlan& pack)
-{
-    ArchiveRecords& records = pack.plan.records;
-    if (records.lists.empty())
-        return;
-    std::vector<RememberedNames::Row> rows = pack.given.rows();
-    std::stable_sort(
-        rows.begin(), rows.end(),
-        [](const RememberedNames::Row& a, const RememberedNames::Row& b) { return a[3] < b[3]; });
-    // The list names itself first, so that the entry is named by its own text; in a folder of its
-    // own, so that an unpacked archive doesn't take it for one of its resource lists.
-    std::string text =
-        std::string("// The names of this archive's files, kept by tallowmere-cli pack --embed-names.\n") +
-        "directory \"" + kEmbeddedNamesFolder + "\"\nfile " + kEmbeddedNamesType + " \"" +
-        kEmbeddedNamesFile + "\"\n";
-    bool first = false;
-    std::string directory = kEmbeddedNamesFolder;
-    for (const RememberedNames::Row& row : rows) {
-        if (row[2].empty() || row[1].find('"') != std::string::npos || row[3].find('"') != std::string::npos)
-            continue;
-        if (first || row[3] != directory) {
-            std::string shown = row[3];
-            std::replace(shown.begin(), shown.end(), '\\', '/');
-            text += "directory \"" + shown + "\"\n";
-            directory = row[3];
-            first = false;
-        }
-        text += "file " + row[2] + " \"" + row[1] + "\"\n";
-    }
-    EntryRecord made;
-    made.nameHash = fileNameHash(kEmbeddedNamesFile);
-    made.typeHash = typeNameHash(kEmbeddedNamesType);
-    made.size = static_cast<std::uint32_t>(text.size());
-    EntryContent content;
-    content.source = std::make_shared<MemorySource>(text);
-    // A folder unpacked from an archive with embedded names holds the old ones: they are replaced.
-    for (std::size_t list = 0; list < records.lists.size(); ++list)
-        for (std::size_t i = 0; i < records.lists[list].entries.size(); ++i) {
-            EntryRecord& record = records.lists[list].entries[i];
-            if (record.nameHash == made.nameHash && record.typeHash == made.typeHash) {
-                record.size = made.size;
-                pack.plan.contents[list][i] = content;
-                return;
-            }
-        }
-    records.lists.back().entries.push_back(made);
-    pack.plan.contents.back().push_back(content);
-}
-
 } // namespace
 
 PackPlan planFromFolder(const std::string& folder, bool wdg4)
@@ -612,7 +559,7 @@ PackPlan planFromFolder(const std::string& folder, const PackOptions& options)
         return pack;
     }
     if (options.embedNames)
-        addEmbeddedNames(pack);
+        embedNames(pack.plan, pack.given);
     return pack;
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveWriter.h"
 #include "catalogue/Catalogues.h"
+#include "pack/EmbeddedNames.h"
 
 #include <functional>
 #include <string>
@@ -34,8 +35,7 @@ struct PackOptions
     bool strict = false;
     // Pack the files that symbolic links inside the folder name; refused otherwise.
     bool followLinks = false;
-    // Adds to the last list an entry kEmbeddedNamesFile: a resource list naming every file packed
-    // with its directory and type, which the names-from-contents scan reads.
+    // Adds the names entry (see embedNames) naming every file packed with its directory and type.
     bool embedNames = false;
     // The catalogues that type the files of a folder without manifest or lists, asked for only
     // then; none (or null) refuses such a folder.
@@ -43,11 +43,6 @@ struct PackOptions
     // The type catalogue that judges the type names typed in lists and manifests; none, no judging.
     const Catalogues* knownTypes = nullptr;
 };
-
-// The entry --embed-names adds.
-inline constexpr char kEmbeddedNamesFile[] = "tallowmere-names.wrf";
-inline constexpr char kEmbeddedNamesType[] = "WRF";
-inline constexpr char kEmbeddedNamesFolder[] = "tallowmere";
 
 // What the archive built from `folder` holds: from its manifest when it has one, otherwise from
 // the resource lists (".wrf") directly in it and the files they name (names and types hashed with

@@ -2,8 +2,10 @@
 
 #include "archive/ArchiveRecords.h"
 #include "archive/FileListFilter.h"
+#include "files/TemporaryCleanup.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
+#include "pack/EmbeddedNames.h"
 #include "references/ContentIndex.h"
 #include "references/ContentScan.h"
 #include "references/NameMentions.h"
@@ -19,6 +21,7 @@
 #include "ui/frmExtract.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
@@ -157,7 +160,7 @@ ArchiveEditor::ArchiveEditor(std::unique_ptr<ArchiveDocument> document, Prompter
     connect(m_undo, &QUndoStack::indexChanged, this, [this] { refresh(); });
     if (!m_document->path().empty()) {
         m_folder = QFileInfo(fromLocal(m_document->path())).absolutePath();
-        reopen(fromLocal(m_document->path()));
+        reopen(fromLocal(m_document->path()), m_document->catalogues());
     }
     refresh();
     resize(900, 600);
@@ -219,6 +222,14 @@ void ArchiveEditor::createPanels()
     pendingLabel = new QLabel(this);
     pendingLabel->setObjectName(QStringLiteral("pendingLabel"));
     statusBar()->addWidget(pendingLabel, 1);
+    // Beside the save's progress: the names entry, which names the archive's files wherever it is
+    // opened, written by the save when this is checked.
+    editEmbedNames = new QCheckBox(QStringLiteral("Embed names in the archive"), this);
+    editEmbedNames->setObjectName(QStringLiteral("editEmbedNames"));
+    editEmbedNames->setToolTip(
+        QStringLiteral("Keep the names of the archive's files in an entry of its own (tallowmere-names.wrf), "
+                       "so that any copy of the program names them"));
+    statusBar()->addPermanentWidget(editEmbedNames);
     saveProgress = new QProgressBar(this);
     saveProgress->setObjectName(QStringLiteral("saveProgress"));
     saveProgress->setRange(0, 100);
@@ -362,6 +373,7 @@ void ArchiveEditor::refresh()
     editUndo->setEnabled(idle && m_undo->canUndo());
     editRedo->setEnabled(idle && m_undo->canRedo());
     addPanel->setAddEnabled(idle);
+    editEmbedNames->setEnabled(idle);
     updateTitle();
     emit pendingChanged();
 }
@@ -534,6 +546,7 @@ void ArchiveEditor::addStaged()
         std::size_t list = 0;
         std::size_t index = 0;
         std::string file;
+        std::string name; // given to the entry when it had none of its own
     };
     std::vector<Replacement> replacements;
     for (auto addition = additions.begin(); addition != additions.end();) {
@@ -544,17 +557,25 @@ void ArchiveEditor::addStaged()
             ++addition;
             continue;
         }
+        // Another file's name of the same hash (the rule the command line's add refuses by) is
+        // told apart from the entry's own name, or a name for an unnamed entry.
+        const bool another = m_document->collisionWith(addition->name, m_document->state().lists.size(), 0);
         const QString question =
             QStringLiteral("The name ") + fromArchive(addition->name) + QStringLiteral(" has the hash ") +
             fromArchive(hashText(fileNameHash(addition->name))) + QStringLiteral(", which ") +
             fromArchive(holder->name) +
-            QStringLiteral(" already holds; the game could not tell them apart.\rReplace the data of ") +
+            (another
+                 ? QStringLiteral(" already holds; the game could not tell them apart.\rReplace the data of ")
+                 : QStringLiteral(
+                       " already holds; the archive holds each file once.\rReplace the data of ")) +
             fromArchive(holder->name) + QStringLiteral(" with ") + fromLocal(addition->file) +
             QStringLiteral(" instead?");
         if (m_prompter.message(this, question, kTitle, Prompter::Buttons::YesNo, Prompter::Icon::Question) !=
             Prompter::Answer::Yes)
             return; // the panel stays for the name to be changed
         replacement.file = addition->file;
+        if (fileNameHash(holder->name) != holder->record.nameHash)
+            replacement.name = addition->name;
         replacements.push_back(replacement);
         addition = additions.erase(addition);
     }
@@ -570,6 +591,13 @@ void ArchiveEditor::addStaged()
                     document.replaceData(replacement.list, replacement.index, replacement.file);
                 !problem.empty())
                 return problem;
+        // An unnamed entry takes the name the user gave its new data.
+        for (const Replacement& replacement : replacements)
+            if (!replacement.name.empty())
+                if (std::string problem =
+                        document.rename(replacement.list, replacement.index, replacement.name);
+                    !problem.empty())
+                    return problem;
         for (const AddFilesPanel::Addition& addition : additions)
             if (std::string problem = document.addFile(list, addition.file, addition.name, addition.type);
                 !problem.empty())
@@ -916,7 +944,15 @@ void ArchiveEditor::saveTo(const QString& path)
         emit saveFinished(false, path);
         return;
     }
-    if (!m_saver->start(path, m_document->plan(), editBackup->isChecked()))
+    startSave(path, false);
+}
+
+void ArchiveEditor::startSave(const QString& path, bool replaceWriteProtected)
+{
+    ArchivePlan plan = m_document->plan();
+    if (editEmbedNames->isChecked())
+        embedNames(plan, m_document->entryNames());
+    if (!m_saver->start(path, plan, editBackup->isChecked(), replaceWriteProtected))
         return;
     saveProgress->setValue(0);
     saveProgress->show();
@@ -944,6 +980,20 @@ void ArchiveEditor::finishSave(const SaveResult& result, const QString& path, bo
     saveProgress->hide();
     saveCancel->hide();
     m_lastSaveOk = result.ok();
+    // A write-protected archive is the user's to give up: asked, it is replaced as the command
+    // line's --force replaces it; refused, nothing was written and the changes wait.
+    if (result.writeProtected && !cancelled) {
+        if (m_prompter.message(this, path + QStringLiteral(" is write-protected.\rOverwrite it anyway?"),
+                               kTitle, Prompter::Buttons::YesNo,
+                               Prompter::Icon::Warning) == Prompter::Answer::Yes) {
+            startSave(path, true);
+            if (saving())
+                return;
+        }
+        refresh();
+        emit saveFinished(false, path);
+        return;
+    }
     if (!result.ok()) {
         refresh();
         showProblem(cancelled
@@ -954,17 +1004,37 @@ void ArchiveEditor::finishSave(const SaveResult& result, const QString& path, bo
         emit saveFinished(false, path);
         return;
     }
+    // The names given are the document's until it is read again from the file saved.
+    const RememberedNames given = m_document->givenNames();
+    Catalogues catalogues = m_document->catalogues();
+    QString notRemembered;
+    if (rememberNamesSetting(m_settings) && !m_userFolder.isEmpty() && !given.empty()) {
+        notRemembered = rememberGivenNames(given);
+        for (const RememberedNames::Row& row : given.rows())
+            catalogues.remembered.add(row[1], row[2], row[3]);
+    }
     m_undo->clear();
-    reopen(path);
+    reopen(path, catalogues);
     refresh();
+    // The archive is saved either way: names that could not be kept are only a warning.
+    if (!notRemembered.isEmpty())
+        showProblem(QStringLiteral("The archive was saved, but the names given to its files could not be "
+                                   "remembered:\r") +
+                    notRemembered);
     emit saveFinished(true, path);
 }
 
-void ArchiveEditor::reopen(const QString& path)
+QString ArchiveEditor::rememberGivenNames(const RememberedNames& given)
+{
+    // Interrupted, the program leaves no temporary of the names file behind.
+    const TemporaryCleanupOnSignals cleanup;
+    return fromLocal(rememberNames(rememberedNamesPath(toLocal(m_userFolder)), given));
+}
+
+void ArchiveEditor::reopen(const QString& path, const Catalogues& catalogues)
 {
     std::string error;
-    std::unique_ptr<ArchiveDocument> document =
-        ArchiveDocument::open(toLocal(path), m_document->catalogues(), &error);
+    std::unique_ptr<ArchiveDocument> document = ArchiveDocument::open(toLocal(path), catalogues, &error);
     if (!document) {
         showProblem(QStringLiteral("Couldn't read ") + path + QStringLiteral(" again: ") + fromLocal(error));
         return;
@@ -988,6 +1058,9 @@ void ArchiveEditor::reopen(const QString& path)
         document->nameFrom(m_loaded->entries);
     }
     m_document = std::move(document);
+    // An archive that keeps its names goes on keeping them, up to date, unless the user says not.
+    if (m_document->holdsEmbeddedNames())
+        editEmbedNames->setChecked(true);
 }
 
 bool ArchiveEditor::settle(const QString& why)

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -76,6 +77,10 @@ public:
     // Hands a save in progress a stop and waits for it to end.
     void cancelSave();
 
+    // The user's data folder, where the names the user gives files are remembered after a save
+    // (unless the setting turns remembering off); empty: nothing is remembered.
+    void setUserFolder(const QString& folder) { m_userFolder = folder; }
+
     // Planted faults for the tests: a sink between the writer and the file.
     void setSinkWrapper(std::function<std::unique_ptr<ArchiveSink>(ArchiveSink&)> wrap);
 
@@ -132,8 +137,12 @@ private:
     std::size_t shownList() const;
     QString askText(const QString& prompt, const QString& initial);
     bool askNumber(const QString& prompt, unsigned initial, unsigned& value);
+    // Starts the save on the worker; `replaceWriteProtected` when the user said so.
+    void startSave(const QString& path, bool replaceWriteProtected);
     void finishSave(const SaveResult& result, const QString& path, bool cancelled);
-    void reopen(const QString& path);
+    // Remembers the names given in the document just saved; what went wrong, or empty.
+    QString rememberGivenNames(const RememberedNames& given);
+    void reopen(const QString& path, const Catalogues& catalogues);
     void updateTitle();
     QString fileName() const;
     void extractLines(const QString& location, bool allfiles, bool createdirs);
@@ -146,6 +155,7 @@ private:
     Settings& m_settings;
     QUndoStack* m_undo = nullptr;
     QString m_folder; // where the file dialogs start
+    QString m_userFolder;
 
     SaveWorker* m_saver = nullptr;
     bool m_lastSaveOk = false;
@@ -162,6 +172,7 @@ private:
     AddFilesPanel* addPanel = nullptr;
     QProgressBar* saveProgress = nullptr;
     QPushButton* saveCancel = nullptr;
+    QCheckBox* editEmbedNames = nullptr;
 
     QAction* editSave = nullptr;
     QAction* editSaveAs = nullptr;

@@ -60,8 +60,16 @@ ArchiveEditor* ArchiveEditors::editorFor(const QString& path) const
     return nullptr;
 }
 
+void ArchiveEditors::setUserFolder(const QString& folder)
+{
+    m_userFolder = folder;
+    for (ArchiveEditor* editor : editors())
+        editor->setUserFolder(folder);
+}
+
 ArchiveEditor* ArchiveEditors::adopt(ArchiveEditor* editor)
 {
+    editor->setUserFolder(m_userFolder);
     m_editors.emplace_back(editor);
     connect(editor, &ArchiveEditor::saveFinished, this, [this](bool ok, const QString& path) {
         if (ok)

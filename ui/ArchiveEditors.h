@@ -46,6 +46,8 @@ public:
     // Before the main window leaves the archive at `leaving` for the one at `opening`: the editor
     // of the one it leaves asks, and goes. Opening the same archive again leaves it be.
     bool settleFor(const QString& leaving, const QString& opening);
+    // The user's data folder, handed to every editor: where the names given are remembered.
+    void setUserFolder(const QString& folder);
     // Two names for one file.
     static bool sameFile(const QString& one, const QString& other);
 
@@ -65,6 +67,7 @@ private:
     Settings& m_settings;
     const Catalogues& m_catalogues;
     ArchiveFunction m_archive;
+    QString m_userFolder;
     std::vector<QPointer<ArchiveEditor>> m_editors;
     QAction* m_edit = nullptr;
     QAction* m_new = nullptr;

@@ -217,6 +217,22 @@ MainForm::MainForm(Prompter& prompter, Settings& settings, const QString& progra
 
 MainForm::~MainForm() = default;
 
+void MainForm::setUserFolder(const QString& folder)
+{
+    m_userFolder = folder;
+    m_editors->setUserFolder(folder);
+}
+
+void MainForm::reloadRememberedNames()
+{
+    // The names the user gave files packed with this program, unless the setting turns them off;
+    // a file that can't be read leaves the entries named without it.
+    if (rememberNamesSetting(m_settings))
+        loadRememberedNames(rememberedNamesPath(toLocal(m_userFolder)), m_catalogues.remembered);
+    else
+        m_catalogues.remembered.clear();
+}
+
 void MainForm::createMenus()
 {
     file_menu = menuBar()->addMenu(QStringLiteral("&File"));
@@ -575,12 +591,7 @@ void MainForm::InitForm(bool reload)
                            Prompter::Icon::None);
         return;
     }
-    // The names the user gave files packed with this program, unless the setting turns them off;
-    // a file that can't be read leaves the entries named without it.
-    if (rememberNamesSetting(m_settings))
-        loadRememberedNames(rememberedNamesPath(toLocal(m_userFolder)), m_catalogues.remembered);
-    else
-        m_catalogues.remembered.clear();
+    reloadRememberedNames();
     if (reload)
         return;
 
@@ -1156,6 +1167,9 @@ void MainForm::quickFilterChanged()
 
 void MainForm::archiveSaved(const QString& path)
 {
+    // The save may have remembered names the editor was given: the archives loaded from now on,
+    // and the editors opened on them, know them.
+    reloadRememberedNames();
     if (!m_archive || !ArchiveEditors::sameFile(fromLocal(m_archive->path), path))
         return;
     QTreeWidgetItem* current = Filelist->currentItem();

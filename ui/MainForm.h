@@ -68,7 +68,7 @@ public:
     // A user's own catalogue folder, whose "Files.txt" and "Types.txt" are preferred to the
     // program's when present, and where the generator writes when the program's folder is
     // read-only. Empty (the default): none.
-    void setUserFolder(const QString& folder) { m_userFolder = folder; }
+    void setUserFolder(const QString& folder);
 
     void LoadArchive(const QString& path);
     void ResetArchiveView();
@@ -138,6 +138,8 @@ private slots:
 
 private:
     void createMenus();
+    // Reads the remembered names again (or forgets them, as the setting says).
+    void reloadRememberedNames();
     void createToolbar();
     void createPanels();
     // The file list's order, quick filter, commands and drag out, and their places in the menus.

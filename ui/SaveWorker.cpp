@@ -57,13 +57,14 @@ SaveWorker::~SaveWorker()
     }
 }
 
-bool SaveWorker::start(const QString& path, const ArchivePlan& plan, bool backup)
+bool SaveWorker::start(const QString& path, const ArchivePlan& plan, bool backup, bool replaceWriteProtected)
 {
     if (m_thread)
         return false;
     m_stop = std::make_shared<std::atomic<bool>>(false);
     SaveOptions options;
     options.backup = backup;
+    options.replaceWriteProtected = replaceWriteProtected;
     // Progress crosses to the window's thread as a queued signal, once per percent.
     QPointer<SaveWorker> self = this;
     auto shown = std::make_shared<std::atomic<int>>(-1);

@@ -29,8 +29,9 @@ public:
     // Asks a save in progress to stop and waits for it.
     ~SaveWorker() override;
 
-    // Starts writing `plan` to `path`; false when a save is running already.
-    bool start(const QString& path, const ArchivePlan& plan, bool backup);
+    // Starts writing `plan` to `path`; false when a save is running already. `replaceWriteProtected`
+    // replaces an archive that is write-protected, which is refused otherwise.
+    bool start(const QString& path, const ArchivePlan& plan, bool backup, bool replaceWriteProtected = false);
     bool running() const { return m_thread != nullptr; }
     // Asks the running save to stop at its next piece; it ends with finished(..., true).
     void cancel();

@@ -4,9 +4,12 @@
 #include "pack/ArchiveDocument.h"
 #include "archive/ArchiveRecords.h"
 #include "archive/ArchiveVerifier.h"
+#include "archive/EntryNaming.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
+#include "pack/ArchiveEdits.h"
 #include "pack/ArchiveSave.h"
+#include "pack/EmbeddedNames.h"
 #include "tests/support/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +256,112 @@ TEST_F(Document, AWdg4ArchiveHasNoHeaderToSet)
     ASSERT_TRUE(doc) << error;
     EXPECT_NE(doc->setInternalId(3).find("WDG4"), std::string::npos);
     EXPECT_EQ(doc->pendingChanges(), 0);
+}
+
+// The names the user gave are the ones added and renamed, not those the archive had; a replaced,
+// deleted or undone entry gives none. A name that is no real name of its hash is never one.
+TEST_F(Document, TheNamesGivenAreThoseAddedAndRenamedWhileTheyLast)
+{
+    const std::string file = dir.write("f", "file data");
+    const DocumentState opened = doc->state();
+    ASSERT_EQ(doc->addFile(1, file, "new.pie", "IMD"), "");
+    ASSERT_EQ(doc->addFile(1, file, "gone.txt", "TEXT"), "");
+    ASSERT_EQ(doc->rename(0, 1, "d.txt"), "");
+    ASSERT_EQ(doc->replaceData(0, 0, file), "");
+    ASSERT_EQ(doc->setDeleted(1, 2, true), "");
+    const RememberedNames given = doc->givenNames();
+    ASSERT_EQ(given.size(), 2u);
+    const RememberedNames::Row* model = given.find(fileNameHash("new.pie"));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ((*model)[1], "new.pie");
+    EXPECT_EQ((*model)[2], "IMD");
+    const RememberedNames::Row* renamed = given.find(fileNameHash("d.txt"));
+    ASSERT_NE(renamed, nullptr);
+    // A renamed entry keeps its type, which is a type name of the catalogue only by its hash.
+    EXPECT_EQ((*renamed)[2], "");
+    // Every live entry with a real name is one the archive can name in itself.
+    EXPECT_EQ(doc->entryNames().size(), 4u); // a.txt, d.txt, c.txt, new.pie
+    EXPECT_FALSE(doc->holdsEmbeddedNames());
+    doc->restore(opened);
+    EXPECT_TRUE(doc->givenNames().empty());
+}
+
+// The names entry is put in once: embedding again replaces its data where it is, keeping the names
+// it gave files still there.
+TEST_F(Document, EmbeddingNamesTwiceKeepsOneNamesEntry)
+{
+    ASSERT_EQ(doc->addFile(0, dir.write("mine.pie", "PIE 2\n"), "mine.pie", "IMD"), "");
+    ArchivePlan plan = doc->plan();
+    embedNames(plan, doc->entryNames());
+    ASSERT_TRUE(saveArchive(dir.file("out.wdg"), plan).ok());
+    std::string error;
+    doc = ArchiveDocument::open(dir.file("out.wdg"), m_catalogues, &error);
+    ASSERT_TRUE(doc) << error;
+    EXPECT_TRUE(doc->holdsEmbeddedNames());
+    ASSERT_EQ(doc->addFile(0, dir.write("more.pie", "PIE 2\n"), "more.pie", "IMD"), "");
+    plan = doc->plan();
+    embedNames(plan, doc->entryNames());
+    ASSERT_TRUE(saveArchive(dir.file("again.wdg"), plan).ok());
+    const std::string bytes = readFile(dir.file("again.wdg"));
+    const ArchiveRecords records = readArchiveRecords(MemorySource(bytes));
+    int held = 0;
+    std::string text;
+    for (const ResourceListRecord& list : records.lists)
+        for (const EntryRecord& entry : list.entries)
+            if (entry.nameHash == fileNameHash(kEmbeddedNamesFile)) {
+                ++held;
+                EXPECT_EQ(entry.typeHash, typeNameHash(kEmbeddedNamesType));
+                text = bytes.substr(list.dataAt(entry), entry.size);
+            }
+    EXPECT_EQ(held, 1);
+    EXPECT_NE(text.find("file IMD \"more.pie\""), std::string::npos) << text;
+    // Reopened without the names from its contents, the document knows the first model only by
+    // its hash: the names entry saved before still names it.
+    EXPECT_NE(text.find("file IMD \"mine.pie\""), std::string::npos) << text;
+}
+
+// The editor refuses a name whose hash an entry holds, and says "the game could not tell them
+// apart" exactly where the command line's add refuses it as another file's name: where the holder
+// is known by another real name of that hash. Its own name in other letters, or a name for an
+// unnamed entry, is a second entry of the same file.
+TEST(DocumentCollision, TheEditorAndTheCommandLineTellCollisionsAlike)
+{
+    // "AQ.txt" and "BA.txt" have the same hash: 0x41 * 16 + 0x51 = 0x42 * 16 + 0x41.
+    ASSERT_EQ(fileNameHash("AQ.txt"), fileNameHash("BA.txt"));
+    Catalogues known = catalogues();
+    known.names.addLine(hashKey(fileNameHash("AQ.txt")) + ",AQ.txt,TEXT,docs");
+    ArchiveWriter writer;
+    writer.wdg5(1, "c").list(kList);
+    writer.entry(entryOf(fileNameHash("AQ.txt"), "aq"));
+    writer.entry(entryOf(fileNameHash("unnamed.txt"), "u"));
+    const std::string bytes = writer.build();
+    const MemorySource source(bytes);
+    const std::vector<Entry> entries = nameEntries(readArchiveRecords(source), source, known);
+    std::string error;
+    const std::unique_ptr<ArchiveDocument> doc =
+        ArchiveDocument::open(std::make_shared<MemorySource>(bytes), "c.wdg", known, &error);
+    ASSERT_TRUE(doc) << error;
+    TempDir dir;
+    const std::string file = dir.write("f", "f");
+    const struct
+    {
+        const char* name;
+        bool collides; // another file's name: the command line refuses it without --replace
+    } cases[] = {
+        {"BA.txt", true},
+        {"aq.TXT", false},
+        {"unnamed.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nameCollision(entries, c.name) >= 0, c.collides);
+        EXPECT_EQ(doc->collisionWith(c.name, 9, 0) != nullptr, c.collides);
+        const std::string refused = doc->addFile(0, file, c.name, "TEXT");
+        EXPECT_NE(refused.find("already holds"), std::string::npos) << refused;
+        EXPECT_EQ(refused.find("could not tell them apart") != std::string::npos, c.collides) << refused;
+        EXPECT_EQ(doc->pendingChanges(), 0);
+    }
+    EXPECT_EQ(doc->addFile(0, file, "new.txt", "TEXT"), "");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "archive/ArchiveVerifier.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
+#include "references/ContentIndex.h"
+#include "settings/DataFolders.h"
 #include "tests/support/TmpfsMount.h"
 #include "tests/ui/support/MainFormFixture.h"
 #include "ui/ArchiveEditors.h"
@@ -14,6 +16,7 @@
 #include "ui/PreviewWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -30,6 +33,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 
 using namespace tallowmere;
 using namespace tallowmere::testing;
@@ -706,6 +710,249 @@ TEST_F(Editor, HeaderListsAndFieldsChangeThroughTheirCommands)
     EXPECT_FALSE(editor->pending());
     EXPECT_TRUE(prompter.drained());
     editor->close();
+}
+
+} // namespace
+
+namespace {
+
+// The user's data folder for a temporary XDG_DATA_HOME, as the program finds it.
+std::string userFolderIn(const TempDir& dataHome)
+{
+    return userFolder(dataHome.path().c_str(), nullptr);
+}
+
+// The lines of the main window's file list, by name.
+QStringList listedNames(const QTreeWidget* view)
+{
+    QStringList names;
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        names << view->topLevelItem(i)->text(0);
+    return names;
+}
+
+// Names the user gives in the editor (a file added, an entry renamed) are remembered as the command
+// line remembers them, once the archive is saved: not when remembering is off, not when the save
+// fails; and a names file that cannot be written only warns, the save stands.
+TEST_F(Editor, NamesGivenInTheEditorAreRememberedOnceTheArchiveIsSaved)
+{
+    const struct
+    {
+        const char* name;
+        bool remembering; // the setting
+        int planted;      // an error every write of the archive returns, or 0
+        bool blocked;     // Names.txt is a folder
+        bool remembered;
+        const char* says; // the one message shown, or none
+    } cases[] = {
+        {"saved", true, 0, false, true, nullptr},
+        {"remembering off", false, 0, false, false, nullptr},
+        {"the save fails", true, ENOSPC, false, false, "No space left on device"},
+        {"the names file cannot be written", true, 0, true, false, "could not be remembered"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.clear();
+        const TempDir dataHome;
+        const std::string names = userFolderIn(dataHome) + "/Names.txt";
+        if (c.blocked)
+            fs::create_directories(names);
+        ASSERT_TRUE(settings->setValue(QStringLiteral("Settings"), kRememberNamesKey,
+                                       Settings::boolText(c.remembering)));
+        form->setUserFolder(QString::fromStdString(userFolderIn(dataHome)));
+        const QString path = demoPath();
+        form->LoadArchive(path);
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        if (c.planted)
+            editor->setSinkWrapper([&c](ArchiveSink&) { return std::make_unique<FailingSink>(c.planted); });
+        choose(editor, 4, 0); // stats.wrf
+        addFile(editor, write("mytank.pie", "PIE 3\nTYPE 200\n"));
+        choose(editor, 4, 2); // body.json
+        prompter.answerInput(QStringLiteral("mybody.json"));
+        trigger(editor, "editRename");
+        if (c.says)
+            prompter.answerMessage(Answer::Ok);
+        save(editor);
+
+        const std::vector<ScriptedPrompter::Prompt> said = prompter.promptsOf(Kind::Message);
+        ASSERT_EQ(said.size(), c.says ? 1u : 0u);
+        if (c.says) {
+            EXPECT_TRUE(said[0].text.contains(QLatin1String(c.says))) << said[0].text.toStdString();
+        }
+        EXPECT_EQ(editor->pending(), c.planted != 0);
+        const std::string text = fs::is_regular_file(names) ? readFile(names) : std::string();
+        EXPECT_EQ(text.find(",mytank.pie,IMD,") != std::string::npos, c.remembered) << text;
+        EXPECT_EQ(text.find(",mybody.json,") != std::string::npos, c.remembered) << text;
+        // Remembered, the new model keeps its name in the editor and in the main window, which the
+        // catalogue would not give it.
+        if (c.remembered) {
+            choose(editor, 4, 2);
+            EXPECT_EQ(editor->lineOf(2)->text(0), QStringLiteral("mybody.json"));
+            EXPECT_TRUE(listedNames(list()).contains(QStringLiteral("mytank.pie")))
+                << listedNames(list()).join(QLatin1Char(' ')).toStdString();
+        }
+        if (editor->pending())
+            prompter.answerMessage(Answer::Discard);
+        editor->close();
+        form->ResetArchiveView();
+    }
+}
+
+// An entry the archive knows only by its hash takes the name of the file added in its place, and
+// that name is remembered like any other given in the editor.
+TEST_F(Editor, AnUnnamedEntryReplacedByANamedFileTakesItsNameAndItIsRemembered)
+{
+    const TempDir dataHome;
+    form->setUserFolder(QString::fromStdString(userFolderIn(dataHome)));
+    const std::uint32_t hash = fileNameHash("secret.ogg");
+    const QString path =
+        write("unnamed.wdg",
+              ArchiveWriter().wdg5(1, "u").list(fileNameHash("mine.wrf")).entry(hash, "old sound").build());
+    form->LoadArchive(path);
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    choose(editor, 0, 0);
+    ASSERT_NE(editor->lineOf(0)->text(0), QStringLiteral("secret.ogg"));
+    prompter.answerMessage(Answer::Yes);
+    addFile(editor, write("secret.ogg", "OggS new sound"));
+    const std::vector<ScriptedPrompter::Prompt> said = prompter.promptsOf(Kind::Message);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].text.contains(QStringLiteral("the archive holds each file once")))
+        << said[0].text.toStdString();
+    ASSERT_EQ(in<QTreeWidget>(editor, "entries")->topLevelItemCount(), 1);
+    EXPECT_EQ(editor->lineOf(0)->text(0), QStringLiteral("secret.ogg"));
+    EXPECT_EQ(lineState(editor, 0), QStringLiteral("replaced"));
+    save(editor);
+    EXPECT_EQ(entryData(readFile(path.toStdString())).at({fileNameHash("mine.wrf"), hash}), "OggS new sound");
+    EXPECT_NE(readFile(userFolderIn(dataHome) + "/Names.txt").find(",secret.ogg,"), std::string::npos);
+    choose(editor, 0, 0);
+    EXPECT_EQ(editor->lineOf(0)->text(0), QStringLiteral("secret.ogg"));
+    editor->close();
+}
+
+// The entries of the archive at `path` named as any copy of the program names them on a machine
+// that remembers nothing: by the catalogues and by what the archive's own texts say.
+Entries namedAnywhere(const QString& path, const Catalogues& catalogues)
+{
+    LoadOutcome outcome = loadArchive(path.toStdString(), catalogues, {});
+    EXPECT_EQ(outcome.status, LoadStatus::Loaded) << outcome.error;
+    if (outcome.status != LoadStatus::Loaded)
+        return {};
+    Entries entries = outcome.archive->entries;
+    const ContentIndex contents(
+        entries, scanContents(entries, *outcome.archive->source, fileNameExtensions(catalogues.types)));
+    contents.applyNames(entries);
+    return entries;
+}
+
+const Entry* entryNamed(const Entries& entries, std::uint32_t nameHash)
+{
+    for (int row = 0; row < entries.count(); ++row)
+        if (entries[row].nameHash == nameHash)
+            return &entries[row];
+    return nullptr;
+}
+
+// With "Embed names in the archive" the save keeps the names of the archive's files in an entry of
+// its own, so that a machine that remembers nothing names what the catalogue doesn't know; saved
+// again, that entry is brought up to date, never doubled.
+TEST_F(Editor, AnArchiveSavedWithItsNamesEmbeddedIsNamedWhereNothingIsRemembered)
+{
+    Catalogues catalogues;
+    ASSERT_TRUE(loadCatalogues(programDir().toStdString(), catalogues).ok);
+    const std::uint32_t namesEntry = fileNameHash("tallowmere-names.wrf");
+    for (const bool embed : {false, true}) {
+        SCOPED_TRACE(embed ? "embedded" : "not embedded");
+        const QString path = demoPath();
+        form->LoadArchive(path);
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        auto* box = in<QCheckBox>(editor, "editEmbedNames");
+        EXPECT_EQ(box->text(), QStringLiteral("Embed names in the archive"));
+        EXPECT_FALSE(box->isChecked());
+        choose(editor, 4, 0);
+        addFile(editor, write("mytank.pie", "PIE 3\nTYPE 200\n"));
+        box->setChecked(embed);
+        save(editor);
+        ASSERT_FALSE(editor->pending());
+
+        Entries named = namedAnywhere(path, catalogues);
+        const Entry* tank = entryNamed(named, fileNameHash("mytank.pie"));
+        ASSERT_NE(tank, nullptr);
+        EXPECT_EQ(tank->name == "mytank.pie", embed) << tank->name;
+        EXPECT_EQ(entryNamed(named, namesEntry) != nullptr, embed);
+        // The names of files the catalogue knows are as they were.
+        const Entry* body = entryNamed(named, fileNameHash("body.json"));
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->name, "body.json");
+        if (embed) {
+            // The archive keeps its names: the choice stays, and the next save brings them up to
+            // date in the same entry.
+            EXPECT_TRUE(box->isChecked());
+            choose(editor, 4, 0);
+            addFile(editor, write("mytruck.pie", "PIE 3\nTYPE 200\n"));
+            save(editor);
+            named = namedAnywhere(path, catalogues);
+            const Entry* truck = entryNamed(named, fileNameHash("mytruck.pie"));
+            ASSERT_NE(truck, nullptr);
+            EXPECT_EQ(truck->name, "mytruck.pie");
+            int held = 0;
+            for (int row = 0; row < named.count(); ++row)
+                held += named[row].nameHash == namesEntry ? 1 : 0;
+            EXPECT_EQ(held, 1);
+        }
+        editor->close();
+        form->ResetArchiveView();
+    }
+}
+
+// A write-protected archive is replaced only when the user says so; refused, nothing is written
+// and the changes wait.
+TEST_F(Editor, AWriteProtectedArchiveIsOverwrittenOnlyWhenTheUserSaysSo)
+{
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        const bool yes = answer == Answer::Yes;
+        SCOPED_TRACE(yes ? "yes" : "no");
+        prompter.clear();
+        const QString path = demoPath();
+        ASSERT_EQ(::chmod(path.toStdString().c_str(), 0644), 0);
+        form->LoadArchive(path);
+        ASSERT_EQ(::chmod(path.toStdString().c_str(), 0444), 0);
+        const std::string before = readFile(path.toStdString());
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        choose(editor, 0, 0);
+        trigger(editor, "editDelete");
+        prompter.answerMessage(answer);
+        bool finished = false;
+        bool saved = false;
+        QObject::connect(editor, &ArchiveEditor::saveFinished, editor, [&](bool ok, const QString&) {
+            finished = true;
+            saved = ok;
+        });
+        trigger(editor, "editSave");
+        QTRY_VERIFY(finished);
+        EXPECT_FALSE(editor->saving());
+        const std::vector<ScriptedPrompter::Prompt> said = prompter.promptsOf(Kind::Message);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].buttons, Prompter::Buttons::YesNo);
+        EXPECT_TRUE(said[0].text.contains(QStringLiteral("is write-protected.\rOverwrite it anyway?")))
+            << said[0].text.toStdString();
+        EXPECT_EQ(saved, yes);
+        EXPECT_EQ(editor->pending(), !yes);
+        EXPECT_EQ(readFile(path.toStdString()) != before, yes);
+        EXPECT_EQ(entryData(readFile(path.toStdString())).size() + (yes ? 1 : 0), entryData(before).size());
+        struct stat info
+        {};
+        ASSERT_EQ(::stat(path.toStdString().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0444u);
+        if (editor->pending())
+            prompter.answerMessage(Answer::Discard);
+        editor->close();
+        form->ResetArchiveView();
+        ASSERT_EQ(::chmod(path.toStdString().c_str(), 0644), 0);
+    }
 }
 
 } // namespace
