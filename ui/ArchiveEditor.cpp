@@ -720,35 +720,31 @@ void ArchiveEditor::editType_Click()
 
 void ArchiveEditor::editFlag_Click()
 {
-    const int index = currentEntry();
-    if (index < 0)
-        return;
-    const std::size_t list = shownList();
-    unsigned value = 0;
-    if (!askNumber(
-            QStringLiteral("Flag (0 to 255):"),
-            m_document->state().lists[list].entries[static_cast<std::size_t>(index)].record.softwareFlag,
-            value))
-        return;
-    change(QStringLiteral("Set the flag"), [&](ArchiveDocument& document) {
-        return document.setFlag(list, static_cast<std::size_t>(index), value);
-    });
+    editEntryByte(QStringLiteral("Flag (0 to 255):"), &EntryRecord::softwareFlag,
+                  QStringLiteral("Set the flag"), &ArchiveDocument::setFlag);
 }
 
 void ArchiveEditor::editPage_Click()
+{
+    editEntryByte(QStringLiteral("Texture page (0 to 255):"), &EntryRecord::texturePage,
+                  QStringLiteral("Set the page"), &ArchiveDocument::setPage);
+}
+
+void ArchiveEditor::editEntryByte(const QString& prompt, std::uint8_t EntryRecord::*field,
+                                  const QString& undoText,
+                                  std::string (ArchiveDocument::*set)(std::size_t, std::size_t, unsigned))
 {
     const int index = currentEntry();
     if (index < 0)
         return;
     const std::size_t list = shownList();
     unsigned value = 0;
-    if (!askNumber(
-            QStringLiteral("Texture page (0 to 255):"),
-            m_document->state().lists[list].entries[static_cast<std::size_t>(index)].record.texturePage,
-            value))
+    if (!askNumber(prompt,
+                   m_document->state().lists[list].entries[static_cast<std::size_t>(index)].record.*field,
+                   value))
         return;
-    change(QStringLiteral("Set the page"), [&](ArchiveDocument& document) {
-        return document.setPage(list, static_cast<std::size_t>(index), value);
+    change(undoText, [&](ArchiveDocument& document) {
+        return (document.*set)(list, static_cast<std::size_t>(index), value);
     });
 }
 

@@ -137,6 +137,9 @@ private:
     std::size_t shownList() const;
     QString askText(const QString& prompt, const QString& initial);
     bool askNumber(const QString& prompt, unsigned initial, unsigned& value);
+    // Asks for a byte of the current entry's record (its flag or its page) and sets it as one change.
+    void editEntryByte(const QString& prompt, std::uint8_t EntryRecord::*field, const QString& undoText,
+                       std::string (ArchiveDocument::*set)(std::size_t, std::size_t, unsigned));
     // Starts the save on the worker; `replaceWriteProtected` when the user said so.
     void startSave(const QString& path, bool replaceWriteProtected);
     void finishSave(const SaveResult& result, const QString& path, bool cancelled);
