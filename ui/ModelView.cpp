@@ -308,6 +308,8 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent)
     modelExportObj = action("modelExportObj", tr("Export as OBJ..."), &ModelView::modelExportObj_Click);
     modelCanvas->setContextMenuPolicy(Qt::ActionsContextMenu);
     updateActions();
+    connect(modelCanvas, &ModelCanvas::viewChanged, this, &ModelView::updateActions);
+    connect(modelCanvas, &ModelCanvas::pictureReady, this, &ModelView::updateActions);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(levelLabel);
@@ -367,8 +369,10 @@ void ModelView::setPrompter(Prompter& prompter)
 void ModelView::updateActions()
 {
     const bool shown = !m_model.levels.empty();
-    modelCopyPicture->setEnabled(shown);
-    modelSavePicture->setEnabled(shown && m_prompter);
+    // The picture's commands wait for the picture: none while it is still being drawn.
+    const bool drawn = shown && !modelCanvas->picture().isNull();
+    modelCopyPicture->setEnabled(drawn);
+    modelSavePicture->setEnabled(drawn && m_prompter);
     modelExportObj->setEnabled(shown && m_prompter);
 }
 

@@ -106,6 +106,20 @@ TEST_F(ModelSave, TheCanvasOffersTheThreeItems)
                                      QStringLiteral("Export as OBJ...")}));
 }
 
+// While a new view is being drawn there is no picture to copy or save: those two items wait for
+// it, and the OBJ, which needs no picture, stays.
+TEST_F(ModelSave, ThePictureItemsWaitForThePicture)
+{
+    model->canvas()->redraw();
+    ASSERT_TRUE(model->canvas()->picture().isNull());
+    EXPECT_FALSE(menuItem("modelCopyPicture")->isEnabled());
+    EXPECT_FALSE(menuItem("modelSavePicture")->isEnabled());
+    EXPECT_TRUE(menuItem("modelExportObj")->isEnabled());
+    QTRY_VERIFY(!model->canvas()->picture().isNull());
+    EXPECT_TRUE(menuItem("modelCopyPicture")->isEnabled());
+    EXPECT_TRUE(menuItem("modelSavePicture")->isEnabled());
+}
+
 // Copy puts the picture as shown on the clipboard; the PNG is that picture, named as typed with
 // ".png" added; the dialog first offers the entry's name beside the archive.
 TEST_F(ModelSave, CopyAndSaveTheShownPicture)

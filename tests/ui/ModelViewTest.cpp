@@ -235,7 +235,8 @@ TEST_F(ModelViewTest, TheMenuItemsWaitForAModelAndAPrompter)
     };
     EXPECT_EQ(enabled(), "000");
     view.setModel(truck, page, QString());
-    EXPECT_EQ(enabled(), "100");
+    // Copy waits for the picture too.
+    QTRY_COMPARE(enabled(), std::string("100"));
     tallowmere::testing::ScriptedPrompter prompter;
     view.setPrompter(prompter);
     EXPECT_EQ(enabled(), "111");
