@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace tallowmere {
@@ -66,16 +67,14 @@ RememberedNames withEarlierNames(const ArchivePlan& plan, const RememberedNames&
     RememberedNames merged = names;
     if (earlier.empty())
         return merged;
+    std::unordered_set<std::uint32_t> held;
+    for (const ResourceListRecord& list : plan.records.lists)
+        for (const EntryRecord& entry : list.entries)
+            held.insert(entry.nameHash);
     const ParsedResourceList parsed = parseResourceList(earlier);
     for (const ResourceListFile& file : parsed.files) {
         const std::uint32_t hash = fileNameHash(file.name);
-        if (merged.find(hash))
-            continue;
-        bool held = false;
-        for (const ResourceListRecord& list : plan.records.lists)
-            for (const EntryRecord& entry : list.entries)
-                held = held || entry.nameHash == hash;
-        if (held)
+        if (!merged.find(hash) && held.count(hash) != 0)
             addGivenName(merged, file.name, file.type, typeNameHash(file.type), file.directory, hash);
     }
     return merged;
