@@ -1,9 +1,11 @@
 #include "files/TemporaryCleanup.h"
 
 #include <atomic>
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -112,8 +114,22 @@ int createTemporary(int folder, std::string& name, int& error)
     return -1;
 }
 
+namespace {
+
+// The handlers are the program's, not one save's: the first of several at once (two editors
+// saving, a save and the names file written after it) installs them, the last removes them.
+std::mutex g_cleanupMutex;
+int g_cleanupUsers = 0;
+std::bitset<128> g_installed; // a bit per signal number
+
+} // namespace
+
 TemporaryCleanupOnSignals::TemporaryCleanupOnSignals()
 {
+    const std::lock_guard<std::mutex> hold(g_cleanupMutex);
+    if (g_cleanupUsers++ > 0)
+        return;
+    g_installed.reset();
     for (const int signal : endingSignals()) {
         struct sigaction previous
         {};
@@ -124,14 +140,17 @@ TemporaryCleanupOnSignals::TemporaryCleanupOnSignals()
         action.sa_handler = removeTemporaryAndEnd;
         sigemptyset(&action.sa_mask);
         if (::sigaction(signal, &action, nullptr) == 0)
-            m_installed.set(static_cast<std::size_t>(signal));
+            g_installed.set(static_cast<std::size_t>(signal));
     }
 }
 
 TemporaryCleanupOnSignals::~TemporaryCleanupOnSignals()
 {
+    const std::lock_guard<std::mutex> hold(g_cleanupMutex);
+    if (--g_cleanupUsers > 0)
+        return;
     for (const int signal : endingSignals())
-        if (m_installed.test(static_cast<std::size_t>(signal)))
+        if (g_installed.test(static_cast<std::size_t>(signal)))
             std::signal(signal, SIG_DFL);
 }
 

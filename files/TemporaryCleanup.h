@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bitset>
 #include <csignal>
 #include <string>
 
@@ -35,7 +34,8 @@ int createTemporary(int folder, std::string& name, int& error);
 // While one lives, every signal whose default action ends the program (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGALRM, the real-time signals, ...) first deletes the
 // published temporary, then ends the program as it would have. Signals that are ignored or handled
-// already are left alone. Only one may live at a time.
+// already are left alone. Several may live at once (two saves in the window): the handlers stay
+// until the last of them is gone.
 class TemporaryCleanupOnSignals
 {
 public:
@@ -43,9 +43,6 @@ public:
     ~TemporaryCleanupOnSignals();
     TemporaryCleanupOnSignals(const TemporaryCleanupOnSignals&) = delete;
     TemporaryCleanupOnSignals& operator=(const TemporaryCleanupOnSignals&) = delete;
-
-private:
-    std::bitset<128> m_installed; // a bit per signal number
 };
 
 } // namespace tallowmere

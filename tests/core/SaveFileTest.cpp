@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +178,41 @@ TEST(SaveFile, AnEndingSignalDeletesEveryTemporaryThatExists)
 
 // A link naming a file that does not exist yet: the file is made where it points, and the link
 // stays a link, whether it is relative, absolute or a chain.
+// Two saves that each guard their temporaries (two editors saving in the window): when the first
+// is done, the second's temporary is still deleted by a signal; when both are done, a signal ends
+// the program as it always would.
+TEST(SaveFile, TheSignalGuardStaysUntilTheLastSaveIsDone)
+{
+    TempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto first = std::make_unique<TemporaryCleanupOnSignals>();
+        {
+            const TemporaryCleanupOnSignals second;
+            first.reset();
+            SaveFile file(dir.file("out"), NonRegularTarget::Refuse);
+            if (file.open() != 0 || file.write("half", 4) != 0)
+                ::_exit(3);
+            ::raise(SIGTERM);
+            ::_exit(4);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(namesIn(dir.path()).empty()) << "the second save's temporary is gone";
+
+    {
+        const TemporaryCleanupOnSignals first;
+        const TemporaryCleanupOnSignals second;
+    }
+    struct sigaction now
+    {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << "the last one gone, the handlers are";
+}
+
 TEST(SaveFile, ADanglingLinkSurvivesAndItsFileIsMade)
 {
     TempDir dir;
