@@ -19,6 +19,7 @@ namespace {
 constexpr int kSlots = 8;
 volatile std::sig_atomic_t g_temporaryFolder[kSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
 char g_temporaryName[kSlots][256];
+std::mutex g_slotsMutex;
 
 // Every signal whose default action ends the process, with or without a core dump. SIGKILL and
 // SIGSTOP cannot be caught; SIGCHLD, SIGCONT, SIGURG, SIGWINCH and the stop signals do not end it.
@@ -58,7 +59,8 @@ extern "C" void removeTemporaryAndEnd(int signal)
 
 std::string newTemporaryName()
 {
-    static std::mt19937_64 generator{std::random_device{}()};
+    // One generator a thread: saves run on several threads in the window.
+    thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
     std::string name = kTemporaryPrefix;
@@ -69,6 +71,8 @@ std::string newTemporaryName()
 
 bool publishTemporary(int folder, const char* name)
 {
+    // Threads take slots one at a time; the signal handler only reads them and never waits.
+    const std::lock_guard<std::mutex> hold(g_slotsMutex);
     for (int slot = 0; slot < kSlots; ++slot) {
         if (g_temporaryFolder[slot] >= 0 && g_temporaryFolder[slot] != folder)
             continue;
@@ -86,6 +90,7 @@ bool publishTemporary(int folder, const char* name)
 
 void withdrawTemporary(int folder)
 {
+    const std::lock_guard<std::mutex> hold(g_slotsMutex);
     for (int slot = 0; slot < kSlots; ++slot)
         if (g_temporaryFolder[slot] == folder)
             g_temporaryFolder[slot] = -1;
