@@ -16,7 +16,12 @@ BlockCache::BlockCache(const ByteSource& source, std::size_t blockSize)
 bool BlockCache::load(std::uint64_t offset)
 {
     constexpr std::size_t kFarApartRead = 64;
-    const std::size_t size = m_reused ? m_blockSize : std::min(m_blockSize, kFarApartRead);
+    // A read that goes on where the block ends is a stream, and one that a whole block would have
+    // held lies near: either wants a whole block, whatever came before.
+    const bool streaming = m_filled != 0 && offset == m_start + m_filled;
+    const bool near = m_filled != 0 && offset > m_start && offset - m_start < m_blockSize;
+    const std::size_t size =
+        m_reused || streaming || near ? m_blockSize : std::min(m_blockSize, kFarApartRead);
     m_filled = m_source.readAt(offset, m_block.get(), size);
     m_start = offset;
     m_reused = false;

@@ -52,7 +52,8 @@ private:
     std::size_t m_filled = 0;
     std::uint64_t m_start = 0;
     // Whether the block was read from again after the read that loaded it. A block that was not
-    // says the reads lie far apart (the first bytes of large entries): the next load is small.
+    // says the reads lie far apart (the first bytes of large entries): the next load is small,
+    // unless it goes on where the block ends or lies within a whole block of its start.
     bool m_reused = true;
 };
 
