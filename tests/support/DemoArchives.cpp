@@ -135,6 +135,7 @@ std::string demoArchive()
             file(kMisc, 0x20000001u, std::string(kDemoGameMap, kDemoGameMapSize)), // named by its tag
             file(typed("TERTILES"), named("tertilesc2hw"), std::string(kDemoTilePage, kDemoTilePageSize)),
             file(typed("SBODY"), named("body.json"), demoBodyStats()),
+            // The rest of map 2, each the second file of its tag: Map2's, as the list groups them.
             file(kMisc, 0x20000002u, std::string(kDemoTerrainTypes, kDemoTerrainTypesSize)),
             file(kMisc, 0x20000003u, std::string(kDemoStructures, kDemoStructuresSize)),
             file(kMisc, 0x20000004u, std::string(kDemoDroids, kDemoDroidsSize)),
