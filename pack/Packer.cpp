@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace tallowmere {
 namespace {
@@ -64,19 +65,24 @@ void filesBelow(const std::string& folder, const std::string& relative, std::vec
     DIR* dir = ::opendir(path.c_str());
     if (!dir)
         return;
-    std::vector<std::string> names;
+    // Each name with what the folder says it is; a file system that does not say is asked.
+    std::vector<std::pair<std::string, unsigned char>> names;
     while (const dirent* item = ::readdir(dir))
         if (item->d_name[0] != '.')
-            names.emplace_back(item->d_name);
+            names.emplace_back(item->d_name, item->d_type);
     ::closedir(dir);
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const auto& [name, type] : names) {
         const std::string inside = relative.empty() ? name : relative + "/" + name;
-        struct stat info
-        {};
-        if (::lstat((folder + "/" + inside).c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
+        bool folderBelow = type == DT_DIR;
+        if (type == DT_UNKNOWN) {
+            struct stat info
+            {};
+            if (::lstat((folder + "/" + inside).c_str(), &info) != 0)
+                continue;
+            folderBelow = S_ISDIR(info.st_mode);
+        }
+        if (folderBelow)
             filesBelow(folder, inside, files);
         else
             files.push_back(inside);
@@ -117,28 +123,47 @@ std::string lastPart(const std::string& path)
 
 // Why a data file's path, relative to the folder packed, would read a file outside it, or empty.
 // Links are looked for on the way: a folder or file that is a link may name anything.
-std::string leavesFolder(const std::string& folder, const std::string& relative, bool followLinks)
+// Why a data file's path must not be packed (it leaves FOLDER, or a link lies on the way unless
+// links are followed), or nothing. The folders found to be no link are kept in `plainFolders`, so
+// that the files of one folder look at it once; without --follow-links `last` gets what the file
+// itself is (no link by then, so what stat() would say).
+std::string leavesFolder(const std::string& folder, const std::string& relative, bool followLinks,
+                         std::unordered_set<std::string>& plainFolders, struct stat* last)
 {
     if (relative.empty() || relative[0] == '/')
         return "an absolute path, outside the folder packed";
     std::string walked = folder;
     std::size_t start = 0;
+    bool looked = false;
     while (start <= relative.size()) {
         std::size_t end = relative.find('/', start);
         if (end == std::string::npos)
             end = relative.size();
         const std::string part = relative.substr(start, end - start);
+        const bool isLast = end == relative.size();
         start = end + 1;
         if (part.empty() || part == ".")
             continue;
         if (part == "..")
             return "\"..\" leads outside the folder packed";
         walked += "/" + part;
+        if (followLinks || (!isLast && plainFolders.count(walked) != 0))
+            continue;
         struct stat info
         {};
-        if (!followLinks && ::lstat(walked.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        if (::lstat(walked.c_str(), &info) != 0)
+            continue;
+        if (S_ISLNK(info.st_mode))
             return walked + " is a symbolic link (--follow-links packs what it names)";
+        if (isLast) {
+            *last = info;
+            looked = true;
+        } else {
+            plainFolders.insert(walked);
+        }
     }
+    if (!looked)
+        last->st_mode = 0; // not looked at: the caller asks stat()
     return {};
 }
 
@@ -199,9 +224,11 @@ public:
         content.path = !relative.empty() && relative[0] == '/' ? relative : m_folder + "/" + relative;
         struct stat info
         {};
-        if (const std::string outside = leavesFolder(m_folder, relative, m_followLinks); !outside.empty()) {
+        if (const std::string outside =
+                leavesFolder(m_folder, relative, m_followLinks, m_plainFolders, &info);
+            !outside.empty()) {
             m_missing.push_back(content.path + " (" + outside + "; " + origin + ")");
-        } else if (::stat(content.path.c_str(), &info) != 0) {
+        } else if (info.st_mode == 0 && ::stat(content.path.c_str(), &info) != 0) {
             m_missing.push_back(content.path + " (" + std::strerror(errno) + "; " + origin + ")");
         } else if (!S_ISREG(info.st_mode)) {
             m_missing.push_back(content.path + " (not a regular file; " + origin + ")");
@@ -235,6 +262,7 @@ private:
     bool m_followLinks;
     std::vector<std::string> m_missing;
     std::set<std::string> m_used;
+    std::unordered_set<std::string> m_plainFolders;
 };
 
 // The WDG5 internal name a folder gives: its own name, cut to 15 bytes.
