@@ -1,6 +1,7 @@
 #include "archive/ArchiveWriter.h"
 
 #include "archive/ArchiveError.h"
+#include "archive/BlockCache.h"
 #include "archive/WdgFormat.h"
 #include "gamehash/HashText.h"
 
@@ -336,7 +337,8 @@ std::string confirmWritten(const ByteSource& written, const ArchiveRecords& cano
     if (written.size() != canonicalSize(canonical))
         return "the written archive is " + std::to_string(written.size()) + " bytes long instead of " +
                std::to_string(canonicalSize(canonical));
-    std::vector<char> buffer(kPiece);
+    // The entries' data lie one after another: read in whole pieces, not an entry at a time.
+    BlockCache data(written, kPiece);
     std::size_t index = 0;
     for (const ResourceListRecord& list : readBack.lists) {
         for (const EntryRecord& entry : list.entries) {
@@ -344,15 +346,17 @@ std::string confirmWritten(const ByteSource& written, const ArchiveRecords& cano
             if (!entry.passThrough()) {
                 std::uint64_t checked = 0;
                 while (checked < entry.size) {
-                    const std::size_t piece =
-                        static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, entry.size - checked));
+                    const char* bytes = nullptr;
+                    std::size_t piece = 0;
                     try {
-                        if (written.readAt(list.dataAt(entry) + checked, buffer.data(), piece) != piece)
-                            return "the written archive ends inside an entry's data";
+                        piece = data.span(list.dataAt(entry) + checked, &bytes);
                     } catch (const ArchiveError& failure) {
                         return std::string("the written archive cannot be read back: ") + failure.what();
                     }
-                    digest.add(buffer.data(), piece);
+                    if (piece == 0)
+                        return "the written archive ends inside an entry's data";
+                    piece = static_cast<std::size_t>(std::min<std::uint64_t>(piece, entry.size - checked));
+                    digest.add(bytes, piece);
                     checked += piece;
                 }
             }
