@@ -9,6 +9,7 @@
 #include "archive/ArchiveLoader.h"
 #include "archive/FileListFilter.h"
 #include "bench/Benchmarks.h"
+#include "bench/support/ProgramRun.h"
 #include "extract/ExtractEngine.h"
 #include "gamehash/HashText.h"
 #include "tests/support/ArchiveWriter.h"
@@ -134,62 +135,20 @@ Catalogues benchCatalogues(std::size_t count)
     return catalogues;
 }
 
-struct Measured
+// A program's run, and for the extraction what the child measured inside: its resident size once
+// the archive was loaded, and the time the extraction itself took.
+struct Measured : ProgramRun
 {
-    bool ok = false;
-    double seconds = 0;    // wall time of the whole process
-    double cpuSeconds = 0; // its user and system time
-    double peakMb = 0;     // its peak resident size
-    double loadedMb = 0;   // extraction only: resident size after the archive was loaded
+    double loadedMb = 0;
     double extractSeconds = 0;
 };
 
-double megabytes(long kilobytes)
-{
-    return static_cast<double>(kilobytes) / 1024.0;
-}
-
-Measured waitFor(pid_t child, Clock::time_point start)
-{
-    Measured result;
-    int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child)
-        return result;
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    result.peakMb = megabytes(usage.ru_maxrss);
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return result;
-}
-
-// Runs a program; with `quiet`, its standard output goes to /dev/null.
-Measured runProgram(std::vector<std::string> arguments, bool quiet = false)
-{
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (quiet) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-        }
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return waitFor(child, start);
-}
-
 // The least CPU time of `runs` runs.
-Measured leastCpu(int runs, const std::vector<std::string>& arguments)
+ProgramRun leastCpu(int runs, const std::vector<std::string>& arguments)
 {
-    Measured best;
+    ProgramRun best;
     for (int i = 0; i < runs; ++i) {
-        const Measured m = runProgram(arguments, true);
+        const ProgramRun m = runProgram(arguments, ProgramOutput::Discarded);
         if (!m.ok)
             return m;
         if (!best.ok || m.cpuSeconds < best.cpuSeconds)
@@ -228,7 +187,7 @@ Measured extractInChild(const std::string& archivePath, const std::string& desti
     double figures[2] = {};
     const bool read = ::read(channel[0], figures, sizeof figures) == sizeof figures;
     ::close(channel[0]);
-    Measured result = waitFor(child, start);
+    Measured result{waitForChild(child, start)};
     result.ok = result.ok && read;
     result.loadedMb = figures[0];
     result.extractSeconds = figures[1];
@@ -291,16 +250,16 @@ int run()
     }
 
     const std::string copied = work.file("copied");
-    const Measured cp = runProgram({"cp", "-r", extracted, copied});
+    const Measured cp{runProgram({"cp", "-r", extracted, copied}, ProgramOutput::Shown)};
     fs::remove_all(copied);
 
     const std::string tarball = work.file("same-files.tar");
-    if (!runProgram({"tar", "-cf", tarball, "-C", extracted, "."}).ok)
+    if (!runProgram({"tar", "-cf", tarball, "-C", extracted, "."}, ProgramOutput::Shown).ok)
         return 1;
     fs::remove_all(extracted);
     const std::string untarred = work.file("untarred");
     fs::create_directory(untarred);
-    const Measured tar = runProgram({"tar", "-xf", tarball, "-C", untarred});
+    const Measured tar{runProgram({"tar", "-xf", tarball, "-C", untarred}, ProgramOutput::Shown)};
     fs::remove_all(untarred);
     fs::remove(tarball);
     fs::remove(archive);
@@ -388,11 +347,11 @@ int runList()
     if (!extractInChild(archive, extracted, catalogues).ok)
         return 1;
     const std::string tarball = work.file("same-files.tar");
-    if (!runProgram({"tar", "-cf", tarball, "-C", extracted, "."}).ok)
+    if (!runProgram({"tar", "-cf", tarball, "-C", extracted, "."}, ProgramOutput::Shown).ok)
         return 1;
     fs::remove_all(extracted);
 
-    const Measured bsdtar = leastCpu(5, {"bsdtar", "-tf", tarball});
+    const ProgramRun bsdtar = leastCpu(5, {"bsdtar", "-tf", tarball});
     if (!bsdtar.ok) {
         std::printf("bsdtar -tf failed: is libarchive-tools installed?\n");
         return 1;
@@ -412,7 +371,7 @@ int runList()
          {cli, "list", "--no-content-names", "--catalogues", work.file("unnamed"), archive}},
     };
     for (const auto& r : runs) {
-        const Measured m = leastCpu(5, r.arguments);
+        const ProgramRun m = leastCpu(5, r.arguments);
         if (!m.ok) {
             std::printf("  %s failed\n", r.what);
             return 1;

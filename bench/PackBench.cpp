@@ -4,15 +4,13 @@
 // it), so its peak resident size (from wait4) is its own.
 
 #include "bench/Benchmarks.h"
+#include "bench/support/ProgramRun.h"
 
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,40 +18,8 @@ namespace tallowmere::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-struct Measured
-{
-    bool ok = false;
-    double seconds = 0;
-    double peakMb = 0;
-};
-
-Measured runProgram(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        if (quiet >= 0)
-            ::dup2(quiet, 1);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    Measured result;
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child)
-        return result;
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return result;
-}
+using Measured = ProgramRun;
 
 void put32(std::ofstream& out, std::uint32_t value)
 {
@@ -148,19 +114,21 @@ int run()
     std::printf("pack and unpack: %zu entries, %.1f MiB of data\n", kEntries, totalMb);
 
     const std::string unpacked = (work / "unpacked").string();
-    const Measured unpack = runProgram({cli, "unpack", archive, unpacked});
+    const Measured unpack = runProgram({cli, "unpack", archive, unpacked}, ProgramOutput::Discarded);
     const std::string tarball = (work / "same-files.tar").string();
-    const Measured tarCreate = runProgram({"tar", "-cf", tarball, "-C", unpacked, "."});
+    const Measured tarCreate =
+        runProgram({"tar", "-cf", tarball, "-C", unpacked, "."}, ProgramOutput::Discarded);
     fs::remove(tarball);
     // pack puts its archive on the disk (fsync) before it takes its name; tar followed by sync of
     // the tar does the same work.
     const Measured tarSynced =
-        runProgram({"sh", "-c", "tar -cf \"$0\" -C \"$1\" . && sync \"$0\"", tarball, unpacked});
+        runProgram({"sh", "-c", "tar -cf \"$0\" -C \"$1\" . && sync \"$0\"", tarball, unpacked},
+                   ProgramOutput::Discarded);
     const std::string packed = (work / "packed.wdg").string();
-    const Measured pack = runProgram({cli, "pack", unpacked, packed});
+    const Measured pack = runProgram({cli, "pack", unpacked, packed}, ProgramOutput::Discarded);
     const std::string untarred = (work / "untarred").string();
     fs::create_directory(untarred);
-    const Measured tarExtract = runProgram({"tar", "-xf", tarball, "-C", untarred});
+    const Measured tarExtract = runProgram({"tar", "-xf", tarball, "-C", untarred}, ProgramOutput::Discarded);
 
     row("tallowmere-cli unpack", unpack, totalMb);
     row("tar -xf (same files)", tarExtract, totalMb);
@@ -197,8 +165,9 @@ int run()
         if (!streamArchive(path, std::vector<std::uint32_t>(shape.count, shape.size)))
             return 1;
         const std::string folder = (work / "shape").string();
-        const Measured u = runProgram({cli, "unpack", path, folder});
-        const Measured p = runProgram({cli, "pack", folder, (work / "shape-packed.wdg").string()});
+        const Measured u = runProgram({cli, "unpack", path, folder}, ProgramOutput::Discarded);
+        const Measured p =
+            runProgram({cli, "pack", folder, (work / "shape-packed.wdg").string()}, ProgramOutput::Discarded);
         std::printf("  %-26s unpack peak RSS %6.1f MiB, pack peak RSS %6.1f MiB%s\n", shape.name, u.peakMb,
                     p.peakMb, u.ok && p.ok ? "" : "   (FAILED)");
         if (firstUnpack == 0) {

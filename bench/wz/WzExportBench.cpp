@@ -1,57 +1,20 @@
 // export-wz of archives of 10, 20 and 40 maps of 128 x 128 tiles, each run a process of its own
 // (tallowmere-cli as a user runs it), so its time and peak resident size (from wait4) are its
 // own. The goal: every map of 40 in under a second, memory flat as the maps grow.
+#include "bench/support/ProgramRun.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
 
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tallowmere::testing;
-
-struct Measured
-{
-    bool ok = false;
-    double seconds = 0;
-    double peakMb = 0;
-};
-
-Measured runProgram(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        if (quiet >= 0)
-            ::dup2(quiet, 1);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    Measured result;
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child)
-        return result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return result;
-}
 
 } // namespace
 
@@ -79,7 +42,9 @@ int main(int argc, char** argv)
         }
         const std::string archive = folder.write("maps" + std::to_string(count) + ".wdg", mapArchive(maps));
         const std::string out = folder.path() + "/out" + std::to_string(count);
-        const Measured run = runProgram({cli.string(), "export-wz", "--quiet", archive, out});
+        const tallowmere::bench::ProgramRun run =
+            tallowmere::bench::runProgram({cli.string(), "export-wz", "--quiet", archive, out},
+                                          tallowmere::bench::ProgramOutput::Discarded);
         if (!run.ok) {
             std::fprintf(stderr, "export-wz of %d maps failed (%s)\n", count, cli.c_str());
             return 1;
