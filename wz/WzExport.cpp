@@ -30,11 +30,19 @@ bool isTheArchive(const LoadedArchive& archive, const std::string& path)
            target.st_dev == input.st_dev && target.st_ino == input.st_ino;
 }
 
-std::string save(const LoadedArchive& archive, const std::string& path, const PackageFiles& files)
+// Writes a package that was built without an error into `folder`, and says so in its report.
+void save(const LoadedArchive& archive, const std::string& folder, BuiltPackage& built)
 {
-    if (isTheArchive(archive, path))
-        return "this is the archive being exported; it is not replaced";
-    return savePackage(path, files);
+    if (!built.report.error.empty())
+        return;
+    const std::string path = folder + built.fileName;
+    const std::string failed = isTheArchive(archive, path)
+                                   ? "this is the archive being exported; it is not replaced"
+                                   : savePackage(path, built.files);
+    if (failed.empty())
+        built.report.written = true;
+    else
+        built.report.error = path + ": " + failed;
 }
 
 QString text(const std::string& value)
@@ -93,13 +101,7 @@ std::vector<PackageReport> exportWz(const LoadedArchive& archive, const std::str
             built = buildMapPackage(archive, *source, choice);
             taken.insert(built.fileName);
         }
-        if (built.report.error.empty()) {
-            const std::string failed = save(archive, folder + built.fileName, built.files);
-            if (failed.empty())
-                built.report.written = true;
-            else
-                built.report.error = folder + built.fileName + ": " + failed;
-        }
+        save(archive, folder, built);
         reports.push_back(std::move(built.report));
         ++done;
     }
@@ -116,13 +118,7 @@ std::vector<PackageReport> exportWz(const LoadedArchive& archive, const std::str
                 if (row >= 0)
                     mapRows.insert(row);
         BuiltPackage built = buildModPackage(archive, options.modName, mapRows);
-        if (built.report.error.empty()) {
-            const std::string failed = save(archive, folder + built.fileName, built.files);
-            if (failed.empty())
-                built.report.written = true;
-            else
-                built.report.error = folder + built.fileName + ": " + failed;
-        }
+        save(archive, folder, built);
         reports.push_back(std::move(built.report));
         ++done;
     }
