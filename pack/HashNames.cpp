@@ -1,20 +1,10 @@
 #include "pack/HashNames.h"
 
 #include "gamehash/GameHash.h"
+#include "gamehash/HashText.h"
 
 namespace tallowmere {
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // "$" and one to eight hex digits at the start of `text`; the number of bytes they take, 0 if none.
 std::size_t hashPrefix(const std::string& text, std::uint32_t& hash)

@@ -24,17 +24,6 @@ std::string hexBytes(const char* data, std::size_t length)
     return text;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool parseHexBytes(const std::string& text, char* out, std::size_t length)
 {
     if (text.size() != 2 * length)
