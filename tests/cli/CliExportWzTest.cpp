@@ -29,18 +29,6 @@ using namespace tallowmere;
 using namespace tallowmere::testing;
 namespace fs = std::filesystem;
 
-namespace {
-
-bool leftoverTemporaries(const std::string& folder)
-{
-    for (const auto& item : fs::directory_iterator(folder))
-        if (item.path().filename().string().rfind(".tallowmere-", 0) == 0)
-            return true;
-    return false;
-}
-
-} // namespace
-
 TEST(CliExportWz, UsageErrorsAreStatusTwoAndWriteNothing)
 {
     const TempDir dir;

@@ -35,14 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool leftoverTemporaries(const std::string& folder)
-{
-    for (const auto& item : fs::directory_iterator(folder))
-        if (item.path().filename().string().rfind(".tallowmere-", 0) == 0)
-            return true;
-    return false;
-}
-
 // A folder pack can read: a manifest naming one data file of `size` bytes.
 std::string packFolder(const TempDir& dir, std::size_t size)
 {

@@ -1,5 +1,7 @@
 #include "tests/support/ArchiveWriter.h"
 
+#include "files/TemporaryCleanup.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +176,14 @@ std::string readFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool leftoverTemporaries(const std::string& folder)
+{
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        if (item.path().filename().string().rfind(kTemporaryPrefix, 0) == 0)
+            return true;
+    return false;
 }
 
 } // namespace tallowmere::testing

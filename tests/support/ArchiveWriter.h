@@ -78,4 +78,7 @@ private:
 
 std::string readFile(const std::string& path);
 
+// Whether `folder` holds a temporary of the program's (a name beginning with its prefix).
+bool leftoverTemporaries(const std::string& folder);
+
 } // namespace tallowmere::testing
