@@ -1,10 +1,10 @@
 #include "settings/CommandLine.h"
 #include "settings/DataFolders.h"
 #include "settings/Settings.h"
-#include "ui/FileListDrag.h"
-#include "ui/MainForm.h"
-#include "ui/Prompter.h"
-#include "ui/frmSplash.h"
+#include "ui/about/frmSplash.h"
+#include "ui/main/FileListDrag.h"
+#include "ui/main/MainForm.h"
+#include "ui/widgets/Prompter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -13,9 +13,9 @@
 #include "render/MapPicture.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/MapWriter.h"
-#include "ui/MapCanvas.h"
-#include "ui/MapView.h"
-#include "ui/PreviewWindow.h"
+#include "ui/viewers/MapCanvas.h"
+#include "ui/viewers/MapView.h"
+#include "ui/viewers/PreviewWindow.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -8,8 +8,8 @@
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/HugeTextArchive.h"
 #include "tests/support/PcxWriter.h"
-#include "ui/HexView.h"
-#include "ui/PreviewWindow.h"
+#include "ui/viewers/HexView.h"
+#include "ui/viewers/PreviewWindow.h"
 
 #include <QApplication>
 #include <QBuffer>

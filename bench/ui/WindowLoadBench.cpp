@@ -6,8 +6,8 @@
 #include "bench/ui/CpuTime.h"
 #include "settings/Settings.h"
 #include "tests/support/ArchiveWriter.h"
-#include "ui/MainForm.h"
-#include "ui/Prompter.h"
+#include "ui/main/MainForm.h"
+#include "ui/widgets/Prompter.h"
 
 #include <QAction>
 #include <QApplication>

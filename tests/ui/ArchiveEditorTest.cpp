@@ -2,7 +2,7 @@
 // replacing, deleting, renaming, undo and redo, saving (and failing to), the questions asked before
 // pending changes could be lost, and the main window showing what was saved.
 
-#include "ui/ArchiveEditor.h"
+#include "ui/editor/ArchiveEditor.h"
 #include "archive/ArchiveRecords.h"
 #include "archive/ArchiveVerifier.h"
 #include "gamehash/GameHash.h"
@@ -11,9 +11,9 @@
 #include "settings/DataFolders.h"
 #include "tests/support/TmpfsMount.h"
 #include "tests/ui/support/MainFormFixture.h"
-#include "ui/ArchiveEditors.h"
-#include "ui/FileListDrag.h"
-#include "ui/PreviewWindow.h"
+#include "ui/editor/ArchiveEditors.h"
+#include "ui/main/FileListDrag.h"
+#include "ui/viewers/PreviewWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

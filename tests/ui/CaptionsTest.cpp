@@ -4,10 +4,10 @@
 #include "tests/support/ArchiveWriter.h"
 #include "tests/ui/support/ClippedCaptions.h"
 #include "tests/ui/support/ScriptedPrompter.h"
-#include "ui/Files_txt_Gen.h"
-#include "ui/MainForm.h"
-#include "ui/frmAbout.h"
-#include "ui/frmExtract.h"
+#include "ui/about/frmAbout.h"
+#include "ui/extract/frmExtract.h"
+#include "ui/main/MainForm.h"
+#include "ui/tools/Files_txt_Gen.h"
 
 #include <gtest/gtest.h>
 

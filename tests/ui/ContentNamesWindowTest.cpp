@@ -2,7 +2,7 @@
 
 #include "gamehash/GameHash.h"
 #include "tests/ui/support/MainFormFixture.h"
-#include "ui/PreviewWindow.h"
+#include "ui/viewers/PreviewWindow.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -2,7 +2,7 @@
 // list shows into the chosen folder.
 
 #include "tests/ui/support/MainFormFixture.h"
-#include "ui/frmExtract.h"
+#include "ui/extract/frmExtract.h"
 
 #include <QCheckBox>
 #include <QComboBox>

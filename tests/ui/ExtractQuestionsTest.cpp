@@ -1,7 +1,7 @@
 // The window's wording of the questions an extraction run asks: the Part's fixed texts for the
 // access and create boxes, and texts of the same shape for the other problems.
 
-#include "ui/ExtractQuestions.h"
+#include "ui/extract/ExtractQuestions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The file list's context menu and its Copy, Copy hash and Extract selected files commands.
 
 #include "tests/ui/support/MainFormFixture.h"
-#include "ui/frmExtract.h"
+#include "ui/extract/frmExtract.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Dragging lines out of the file list: what the drag offers, how it is extracted, and when its
 // temporary folder goes. The drag itself is run by a stand-in, never by a real drag loop.
 
-#include "ui/FileListDrag.h"
+#include "ui/main/FileListDrag.h"
 #include "tests/ui/support/MainFormFixture.h"
 #include "tests/ui/support/NamedArchive.h"
 

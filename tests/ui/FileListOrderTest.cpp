@@ -3,7 +3,7 @@
 
 #include "tests/ui/support/MainFormFixture.h"
 #include "tests/ui/support/NamedArchive.h"
-#include "ui/FileListSorter.h"
+#include "ui/main/FileListSorter.h"
 
 #include <QHeaderView>
 #include <QTest>

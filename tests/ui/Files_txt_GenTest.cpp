@@ -1,4 +1,4 @@
-#include "ui/Files_txt_Gen.h"
+#include "ui/tools/Files_txt_Gen.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/FifoReader.h"
 #include "tests/ui/support/ScriptedPrompter.h"

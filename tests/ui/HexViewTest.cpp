@@ -1,6 +1,6 @@
 // The hex view's selection, by mouse in either column and by keys, and its two ways of copying.
 
-#include "ui/HexView.h"
+#include "ui/viewers/HexView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The window's shell: layout and resizing, menus, toolbar, tabs and the list's columns.
 
 #include "tests/ui/support/MainFormFixture.h"
-#include "ui/FileListSorter.h"
+#include "ui/main/FileListSorter.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The map view's canvas: the picture fitted to the window as it grows, zoomed with the wheel about
 // the pointer, panned by dragging, and painted pixel for pixel where the view says.
 
-#include "ui/MapCanvas.h"
+#include "ui/viewers/MapCanvas.h"
 
 #include <QApplication>
 #include <QTest>

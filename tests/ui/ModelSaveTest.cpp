@@ -3,8 +3,8 @@
 
 #include "cli/Cli.h"
 #include "tests/ui/support/MainFormFixture.h"
-#include "ui/ModelView.h"
-#include "ui/PreviewWindow.h"
+#include "ui/viewers/ModelView.h"
+#include "ui/viewers/PreviewWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The viewer's model form: turned by dragging, zoomed by the wheel, its toggles and reset.
 
-#include "ui/ModelView.h"
+#include "ui/viewers/ModelView.h"
 #include "render/TeamColour.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"

@@ -1,6 +1,6 @@
 // The entry viewer, opened from the file list of the window.
 
-#include "ui/PreviewWindow.h"
+#include "ui/viewers/PreviewWindow.h"
 #include "archive/ArchiveLoader.h"
 #include "tests/support/HugeTextArchive.h"
 #include "tests/support/MapArchive.h"
@@ -8,10 +8,10 @@
 #include "tests/support/PcxWriter.h"
 #include "tests/ui/support/MainFormFixture.h"
 #include "tests/ui/support/NamedArchive.h"
-#include "ui/HexView.h"
-#include "ui/MapCanvas.h"
-#include "ui/MapView.h"
-#include "ui/StatsTableView.h"
+#include "ui/viewers/HexView.h"
+#include "ui/viewers/MapCanvas.h"
+#include "ui/viewers/MapView.h"
+#include "ui/viewers/StatsTableView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

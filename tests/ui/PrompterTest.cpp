@@ -1,4 +1,4 @@
-#include "ui/Prompter.h"
+#include "ui/widgets/Prompter.h"
 #include "tests/ui/support/ScriptedPrompter.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 // its shortcut, its place, and what "All files" extracts while it is set.
 
 #include "tests/ui/support/MainFormFixture.h"
-#include "ui/frmExtract.h"
+#include "ui/extract/frmExtract.h"
 
 #include <QCheckBox>
 #include <QComboBox>

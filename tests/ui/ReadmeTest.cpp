@@ -1,4 +1,4 @@
-#include "ui/Readme.h"
+#include "ui/about/Readme.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/ui/support/ScriptedPrompter.h"
 

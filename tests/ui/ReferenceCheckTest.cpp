@@ -1,12 +1,12 @@
 // "Check references": the files the archive's texts mention and the archive lacks, as
 // `refs --missing` prints them, each line leading to the entry that mentions it.
 
-#include "ui/ReferenceCheck.h"
+#include "ui/viewers/ReferenceCheck.h"
 #include "cli/Cli.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 #include "tests/ui/support/MainFormFixture.h"
-#include "ui/PreviewWindow.h"
+#include "ui/viewers/PreviewWindow.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,7 +1,7 @@
 // Start-up (catalogues, remembered settings, command line), the splash and shutdown.
 
 #include "tests/ui/support/MainFormFixture.h"
-#include "ui/frmSplash.h"
+#include "ui/about/frmSplash.h"
 
 #include <QLabel>
 #include <QSignalSpy>

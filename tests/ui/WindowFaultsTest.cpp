@@ -1,7 +1,7 @@
 // The order of a failed load as the user sees it, and text boxes filled by the program.
 
 #include "tests/ui/support/MainFormFixture.h"
-#include "ui/Files_txt_Gen.h"
+#include "ui/tools/Files_txt_Gen.h"
 
 #include <QLineEdit>
 #include <QProgressBar>

@@ -1,10 +1,10 @@
-#include "ui/WzExportDialog.h"
+#include "ui/export/WzExportDialog.h"
 #include "archive/ArchiveLoader.h"
 #include "tests/support/DemoArchives.h"
 #include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
 #include "tests/ui/support/MainFormFixture.h"
-#include "ui/MainForm.h"
+#include "ui/main/MainForm.h"
 
 #include <gtest/gtest.h>
 

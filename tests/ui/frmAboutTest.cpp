@@ -1,4 +1,4 @@
-#include "ui/frmAbout.h"
+#include "ui/about/frmAbout.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/ui/support/ScriptedPrompter.h"
 

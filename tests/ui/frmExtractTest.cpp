@@ -1,9 +1,9 @@
-#include "ui/frmExtract.h"
+#include "ui/extract/frmExtract.h"
 #include "settings/Settings.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/ui/support/ScriptedPrompter.h"
-#include "ui/ExtractQuestions.h"
-#include "ui/FolderList.h"
+#include "ui/extract/ExtractQuestions.h"
+#include "ui/extract/FolderList.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

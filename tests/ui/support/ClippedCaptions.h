@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WrappingCheckBox.h"
+#include "ui/widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

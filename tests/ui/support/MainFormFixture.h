@@ -4,7 +4,7 @@
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
 #include "tests/ui/support/ScriptedPrompter.h"
-#include "ui/MainForm.h"
+#include "ui/main/MainForm.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Prompter.h"
+#include "ui/widgets/Prompter.h"
 
 #include <QString>
 
