@@ -10,7 +10,7 @@ packages=(
     libzip-dev libsndfile1-dev
     libgtest-dev
     libxxhash-dev
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format-14
     xvfb xauth xxd
     assimp-utils
 )
