@@ -1,9 +1,10 @@
 #pragma once
 
+#include "render/FrameMemory.h"
+
 #include <QImage>
 
 #include <cstdint>
-#include <vector>
 
 namespace tallowmere {
 
@@ -19,7 +20,8 @@ struct ScreenVertex
 };
 
 // Draws z-buffered triangles into a picture of a fixed size: textured (nearest texel, repeating)
-// or in a flat colour, lit by a factor per triangle. Both faces of every triangle are drawn.
+// or in a flat colour, lit by a factor per triangle. Both faces of every triangle are drawn. The
+// picture and the depths live in FrameMemory, so that one frame after another costs no fresh memory.
 class Rasterizer
 {
 public:
@@ -43,7 +45,8 @@ private:
     void plot(int x, int y, float depth, QRgb colour);
 
     QImage m_image;
-    std::vector<float> m_depth;
+    FrameMemory::Block m_depthMemory;
+    float* m_depth; // one per pixel, row by row, in m_depthMemory
     int m_width;
     int m_height;
     std::uint64_t m_work = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace tallowmere;
@@ -108,5 +110,49 @@ TEST(RasterizerTest, NumbersNoIntHoldsDrawSafely)
         if (c.drawn >= 0) {
             EXPECT_EQ(countColour(r.image(), kBack) < 32 * 32 - 100, c.drawn == 1) << c.what;
         }
+    }
+}
+
+// Long thin triangles at every slant, as a turned model shows them edge on: the pixels drawn are
+// exactly those whose centres lie inside (pixels within a hair of an edge may go either way).
+TEST(RasterizerTest, SliversDrawEveryPixelInside)
+{
+    const struct
+    {
+        const char* what;
+        ScreenVertex a, b, c;
+    } cases[] = {
+        {"shallow, rising", {1, 40, 1}, {63, 30, 1}, {63, 33, 1}},
+        {"shallow, falling", {1, 10, 1}, {63, 24, 1}, {1, 12, 1}},
+        {"steep", {20, 1, 1}, {23, 1, 1}, {40, 63, 1}},
+        {"diagonal sliver", {0.5f, 0.2f, 1}, {63.7f, 62.1f, 1}, {63.9f, 63.8f, 1}},
+        {"needle off the left edge", {-30, 20, 1}, {50, 21, 1}, {50, 24, 1}},
+        {"wide, upside down", {2, 60, 1}, {62, 58, 1}, {31, 5, 1}},
+    };
+    constexpr QRgb kInk = 0xff20c040;
+    for (const auto& c : cases) {
+        Rasterizer r(64, 64, kBack);
+        r.triangle(c.a, c.b, c.c, nullptr, kInk, 1.0f);
+        const auto side = [](const ScreenVertex& p, const ScreenVertex& q, double x, double y) {
+            const double px = p.x, py = p.y, qx = q.x, qy = q.y;
+            return (qx - px) * (y - py) - (qy - py) * (x - px);
+        };
+        const double area = side(c.a, c.b, static_cast<double>(c.c.x), static_cast<double>(c.c.y));
+        int inside = 0;
+        int wrong = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double weights[3] = {side(c.b, c.c, px, py) / area, side(c.c, c.a, px, py) / area,
+                                           side(c.a, c.b, px, py) / area};
+                const double nearest = std::min({weights[0], weights[1], weights[2]});
+                if (std::fabs(nearest) < 1e-3)
+                    continue;
+                inside += nearest > 0 ? 1 : 0;
+                wrong += (nearest > 0) != (r.image().pixel(x, y) == kInk) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inside, 20) << c.what;
+        EXPECT_EQ(wrong, 0) << c.what;
     }
 }
