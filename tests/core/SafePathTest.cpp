@@ -31,8 +31,9 @@ TEST(SafePath, PartsAreSplitAtTheGivenSeparatorsAndEveryPartIsJudged)
         SCOPED_TRACE(c.path);
         std::vector<std::string> parts;
         EXPECT_EQ(safePathParts(c.path, c.separators, parts), c.safe);
-        if (c.safe)
+        if (c.safe) {
             EXPECT_EQ(parts, c.parts);
+        }
     }
     for (const char* name : {"", ".", "..", "a/b", "a\\b", "c:x"})
         EXPECT_FALSE(isSafeFileName(name)) << name;
