@@ -5,9 +5,9 @@
 // its peak memory against the largest entry, which should stay flat as the entries grow.
 #include "bench/support/ProgramRun.h"
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/CataloguedArchive.h"
 #include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
-#include "tests/support/NamedArchive.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -64,10 +64,10 @@ int main(int argc, char** argv)
     std::printf("\nexport-wz --mod: N entries of %zu MiB sharing one block\n", kEntryBytes >> 20);
     std::printf("%6s %10s %10s %10s %14s\n", "entries", "data MB", "seconds", "peak MB", "peak/entry");
     for (const int count : {1, 8, 32}) {
-        std::vector<NamedEntrySpec> entries;
+        std::vector<CataloguedEntry> entries;
         for (int i = 0; i < count; ++i)
             entries.push_back({"block" + std::to_string(i) + ".bin", "data", i == 0 ? block : std::string()});
-        const NamedArchive named = namedArchive(entries, true);
+        const CataloguedArchive named = cataloguedArchive(entries, true);
         const std::string archive = folder.write("mod" + std::to_string(count) + ".wdg", named.bytes);
         const std::string catalogues = folder.path() + "/catalogues" + std::to_string(count);
         fs::create_directory(catalogues);

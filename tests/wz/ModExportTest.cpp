@@ -4,9 +4,9 @@
 #include "archive/ArchiveLoader.h"
 #include "imageformats/ImageFormats.h"
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/CataloguedArchive.h"
 #include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
-#include "tests/support/NamedArchive.h"
 #include "tests/support/PcxWriter.h"
 #include "wz/WzExport.h"
 #include "wz/WzZip.h"
@@ -37,7 +37,7 @@ struct ModRun
     PackageFiles files; // the mod's files, read back from its zip; none when it was not written
 };
 
-std::unique_ptr<LoadedArchive> loadNamed(const TempDir& folder, const NamedArchive& named)
+std::unique_ptr<LoadedArchive> loadNamed(const TempDir& folder, const CataloguedArchive& named)
 {
     Catalogues catalogues;
     for (const std::string& line : named.nameLines)
@@ -48,11 +48,11 @@ std::unique_ptr<LoadedArchive> loadNamed(const TempDir& folder, const NamedArchi
     return std::move(outcome.archive);
 }
 
-ModRun exportMod(const std::vector<NamedEntrySpec>& entries)
+ModRun exportMod(const std::vector<CataloguedEntry>& entries)
 {
     registerImageFormats();
     const TempDir folder;
-    const auto archive = loadNamed(folder, namedArchive(entries));
+    const auto archive = loadNamed(folder, cataloguedArchive(entries));
     WzExportOptions options;
     options.modName = "mymod";
     ModRun run;
@@ -222,11 +222,11 @@ TEST(ModExport, AModIsWrittenHoldingOneFileAtATime)
     std::string block(kEntrySize, '\0');
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<char>((i * 7) % 13);
-    std::vector<NamedEntrySpec> entries;
+    std::vector<CataloguedEntry> entries;
     for (int i = 0; i < kEntries; ++i)
         entries.push_back({"big" + std::to_string(i) + ".bin", "data", i == 0 ? block : std::string()});
     const TempDir folder;
-    const auto archive = loadNamed(folder, namedArchive(entries, true));
+    const auto archive = loadNamed(folder, cataloguedArchive(entries, true));
     ASSERT_EQ(archive->entries.count(), kEntries);
 
     const pid_t child = ::fork();

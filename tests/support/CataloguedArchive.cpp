@@ -1,4 +1,4 @@
-#include "tests/support/NamedArchive.h"
+#include "tests/support/CataloguedArchive.h"
 
 #include "tests/support/ArchiveWriter.h"
 
@@ -6,13 +6,13 @@
 
 namespace tallowmere::testing {
 
-NamedArchive namedArchive(const std::vector<NamedEntrySpec>& entries, bool shareFirst)
+CataloguedArchive cataloguedArchive(const std::vector<CataloguedEntry>& entries, bool shareFirst)
 {
     constexpr std::uint32_t kFirstHash = 0x73000001u;
     ArchiveWriter writer;
     writer.wdg5(11, "named");
     writer.list(0x73000000u, {});
-    NamedArchive made;
+    CataloguedArchive made;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto hash = kFirstHash + static_cast<std::uint32_t>(i);
         writer.entry(hash, shareFirst && i > 0 ? std::string() : entries[i].data);

@@ -7,7 +7,7 @@
 namespace tallowmere::testing {
 
 // One entry of an archive as a names file gives it: its name, its directory ("a\b") and data.
-struct NamedEntrySpec
+struct CataloguedEntry
 {
     std::string name;
     std::string directory;
@@ -18,11 +18,11 @@ struct NamedEntrySpec
 // catalogue's lines ("HASH,name,MISCDATA,directory") that name them, as a names file would.
 // With `shareFirst`, every entry after the first points at the first entry's data instead of
 // holding its own (an archive whose entries share one block).
-struct NamedArchive
+struct CataloguedArchive
 {
     std::string bytes;
     std::vector<std::string> nameLines;
 };
-NamedArchive namedArchive(const std::vector<NamedEntrySpec>& entries, bool shareFirst = false);
+CataloguedArchive cataloguedArchive(const std::vector<CataloguedEntry>& entries, bool shareFirst = false);
 
 } // namespace tallowmere::testing
