@@ -215,9 +215,11 @@ const std::vector<CommandSpec>& commandTable()
          "below 10, tile numbers beyond the tileset, more players than start positions), is an\n"
          "error naming the map: nothing is written for it and the other maps still are. With\n"
          "--mod, the other entries become DEST/NAME.wz: PCX pages as PNG, WAV sounds as Ogg\n"
-         "Vorbis; comma-separated stats and old scripts are left out. Each package is written\n"
-         "beside its name, read back and checked, and only then takes it; a write-protected one\n"
-         "already there is kept. DEST is made when missing.",
+         "Vorbis; comma-separated stats, old scripts, entries whose name or folder extraction\n"
+         "would refuse and entries no folder is known for are left out, each named in the report.\n"
+         "Each package is written beside its name, read back and checked, and only then takes it;\n"
+         "a write-protected one already there is kept. DEST is made when missing (its parent must\n"
+         "exist).",
          "tallowmere-cli export-wz maps.wdg wz\n"
          "tallowmere-cli export-wz --map 1 --name rush --tileset arizona --json maps.wdg wz\n"
          "tallowmere-cli export-wz --objects json --mod demo-mod maps.wdg wz",

@@ -5,11 +5,6 @@
 #include "files/TemporaryCleanup.h"
 #include "imageformats/ImageFormats.h"
 #include "wz/WzExport.h"
-
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #endif
 
 namespace tallowmere::cli {
@@ -73,15 +68,8 @@ int exportWzCommand(const Invocation& call)
         options.choices[source.number] = choice;
 
     const std::string& destination = call.positionals[1];
-    struct stat info
-    {};
-    if (::stat(destination.c_str(), &info) != 0) {
-        if (errno != ENOENT || ::mkdir(destination.c_str(), 0777) != 0) {
-            call.err << errorLine(destination, std::strerror(errno)) << "\n";
-            return kFailure;
-        }
-    } else if (!S_ISDIR(info.st_mode)) {
-        call.err << errorLine(destination, "not a folder") << "\n";
+    if (const std::string why = prepareExportFolder(destination); !why.empty()) {
+        call.err << errorLine(destination, why) << "\n";
         return kFailure;
     }
     if (sources.empty() && options.modName.empty()) {

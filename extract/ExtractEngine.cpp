@@ -306,22 +306,7 @@ bool parseOverwritePolicy(const std::string& text, OverwritePolicy& policy)
 
 bool directoryComponents(const std::string& directory, std::vector<std::string>& components)
 {
-    components.clear();
-    std::size_t position = 0;
-    while (position <= directory.size()) {
-        std::size_t end = directory.find(kDirectorySeparator, position);
-        if (end == std::string::npos)
-            end = directory.size();
-        const std::string component = directory.substr(position, end - position);
-        position = end + 1;
-        if (component.empty())
-            continue;
-        if (component == "." || component == ".." ||
-            component.find_first_of(std::string("/:\0", 3)) != std::string::npos)
-            return false;
-        components.push_back(component);
-    }
-    return true;
+    return safePathParts(directory, std::string(1, kDirectorySeparator), components);
 }
 
 std::string printablePath(const std::string& path)
@@ -334,12 +319,6 @@ std::string printablePath(const std::string& path)
             shown.push_back(c);
     }
     return shown;
-}
-
-bool isSafeFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
 }
 
 ExtractReport extractFiles(const LoadedArchive& archive, const std::vector<ExtractItem>& items,

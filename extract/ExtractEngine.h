@@ -3,6 +3,7 @@
 #include "archive/ArchiveLoader.h"
 #include "catalogue/Catalogues.h"
 #include "extract/OutputFiles.h"
+#include "files/SafePath.h"
 
 #include <cstdint>
 #include <functional>
@@ -157,13 +158,10 @@ ExtractReport extractFiles(const LoadedArchive& archive, const std::vector<Extra
                            const ExtractCallbacks& callbacks);
 
 // The sub-folder components of a directory text: split at backslashes, empty components
-// dropped. False when a component is unsafe.
+// dropped. False when a component is unsafe (safePathParts()).
 bool directoryComponents(const std::string& directory, std::vector<std::string>& components);
 
 // A path as messages show it: a NUL, which no real path can hold, is shown as "\0".
 std::string printablePath(const std::string& path);
-
-// Whether a display name can be used as a file name inside the destination.
-bool isSafeFileName(const std::string& name);
 
 } // namespace tallowmere

@@ -3,6 +3,7 @@
 #include "archive/Latin1Text.h"
 #include "archive/WdgFormat.h"
 #include "catalogue/ResourceList.h"
+#include "files/SafePath.h"
 #include "gamehash/GameHash.h"
 #include "pack/EmbeddedNames.h"
 #include "pack/EntryTyping.h"
@@ -146,6 +147,9 @@ std::string leavesFolder(const std::string& folder, const std::string& relative,
             continue;
         if (part == "..")
             return "\"..\" leads outside the folder packed";
+        // The name must be one extraction writes back where it was found.
+        if (!isSafeFileName(part))
+            return "\"" + part + "\" is no name a file can take when extracted (a backslash or colon)";
         walked += "/" + part;
         if (followLinks || (!isLast && plainFolders.count(walked) != 0))
             continue;

@@ -8,6 +8,7 @@
 #include "extract/ExtractEngine.h"
 #include "extract/Folders.h"
 #include "extract/OutputFiles.h"
+#include "files/SafePath.h"
 #include "files/SaveFile.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"

@@ -206,7 +206,7 @@ BuiltPackage buildMapPackage(const LoadedArchive& archive, const MapSource& sour
     const std::string mapFolder = "multiplay/maps/" + folder + "/";
     PackageFiles out;
     out.push_back({folder + ".xplayers.lev", writeLevelFile(report.level, players, tileset.tileset, folder)});
-    report.converted.push_back(folder + ".xplayers.lev: written for the level " + report.level);
+    report.created.push_back(folder + ".xplayers.lev: for the level " + report.level);
 
     GameSettings settings;
     settings.scrollMaxX = description.map->width;
@@ -225,9 +225,9 @@ BuiltPackage buildMapPackage(const LoadedArchive& archive, const MapSource& sour
     }
     settings.levelName = name;
     out.push_back({"multiplay/maps/" + folder + ".gam", writeGameSettings(settings)});
-    report.converted.push_back(
-        "multiplay/maps/" + folder +
-        ".gam: " + std::string(files.game ? "rewritten as version 8" : "written (the archive has none)"));
+    (files.game ? report.converted : report.created)
+        .push_back("multiplay/maps/" + folder + ".gam" +
+                   (files.game ? ": rewritten as version 8" : ": the archive has none"));
     out.push_back({mapFolder + "game.map", *files.map});
     report.carried.push_back(mapFolder + "game.map (version " + std::to_string(description.map->version) +
                              ")");

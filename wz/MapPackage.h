@@ -51,6 +51,7 @@ struct PackageReport
     std::string tileset;                // the tileset and why
     std::vector<std::string> carried;   // files copied as they are
     std::vector<std::string> converted; // files converted, and to what
+    std::vector<std::string> created;   // files written from scratch, and what from
     std::vector<std::string> leftOut;   // what could not be carried over, and why
     std::vector<std::string> warnings;
     std::string error; // why nothing was written; empty when the package was

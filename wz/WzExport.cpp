@@ -12,6 +12,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -30,19 +32,42 @@ bool isTheArchive(const LoadedArchive& archive, const std::string& path)
            target.st_dev == input.st_dev && target.st_ino == input.st_ino;
 }
 
-// Writes a package that was built without an error into `folder`, and says so in its report.
-void save(const LoadedArchive& archive, const std::string& folder, BuiltPackage& built)
+// A report of a package that was not written claims nothing it would have held: its level and the
+// files it would have carried, converted or created are forgotten. What was left out and the
+// warnings stay, as they may tell why.
+void forgetContents(PackageReport& report)
 {
-    if (!built.report.error.empty())
+    if (report.written)
         return;
-    const std::string path = folder + built.fileName;
-    const std::string failed = isTheArchive(archive, path)
-                                   ? "this is the archive being exported; it is not replaced"
-                                   : savePackage(path, built.files);
-    if (failed.empty())
-        built.report.written = true;
-    else
-        built.report.error = path + ": " + failed;
+    report.level.clear();
+    report.players = 0;
+    report.tileset.clear();
+    report.carried.clear();
+    report.converted.clear();
+    report.created.clear();
+}
+
+// Writes a package that was built without an error into `folder`, and says so in its report.
+template <typename Built>
+void save(const LoadedArchive& archive, const std::string& folder, Built& built,
+          const WzExportCallbacks& callbacks)
+{
+    if (built.report.error.empty()) {
+        const std::string path = folder + built.fileName;
+        struct stat there
+        {};
+        const bool kept = callbacks.replaceExisting && ::lstat(path.c_str(), &there) == 0 &&
+                          !callbacks.replaceExisting(path);
+        const std::string failed = kept ? "a file of this name is in the folder already, and it was kept"
+                                   : isTheArchive(archive, path)
+                                       ? "this is the archive being exported; it is not replaced"
+                                       : savePackage(path, built.files);
+        if (failed.empty())
+            built.report.written = true;
+        else
+            built.report.error = path + ": " + failed;
+    }
+    forgetContents(built.report);
 }
 
 QString text(const std::string& value)
@@ -101,7 +126,7 @@ std::vector<PackageReport> exportWz(const LoadedArchive& archive, const std::str
             built = buildMapPackage(archive, *source, choice);
             taken.insert(built.fileName);
         }
-        save(archive, folder, built);
+        save(archive, folder, built, callbacks);
         reports.push_back(std::move(built.report));
         ++done;
     }
@@ -117,14 +142,27 @@ std::vector<PackageReport> exportWz(const LoadedArchive& archive, const std::str
                   source.rows.droids, source.rows.tags, source.rows.game})
                 if (row >= 0)
                     mapRows.insert(row);
-        BuiltPackage built = buildModPackage(archive, options.modName, mapRows);
-        save(archive, folder, built);
+        BuiltMod built = buildModPackage(archive, options.modName, mapRows);
+        save(archive, folder, built, callbacks);
         reports.push_back(std::move(built.report));
         ++done;
     }
     if (callbacks.progress)
         callbacks.progress(done, total, {});
     return reports;
+}
+
+std::string prepareExportFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return "no folder is given";
+    struct stat info
+    {};
+    if (::stat(folder.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? std::string() : "not a folder";
+    if (errno != ENOENT || ::mkdir(folder.c_str(), 0777) != 0)
+        return std::strerror(errno);
+    return {};
 }
 
 std::string reportText(const std::vector<PackageReport>& reports)
@@ -142,6 +180,8 @@ std::string reportText(const std::vector<PackageReport>& reports)
             out << "  carried: " << line << "\n";
         for (const std::string& line : report.converted)
             out << "  converted: " << line << "\n";
+        for (const std::string& line : report.created)
+            out << "  created: " << line << "\n";
         for (const std::string& line : report.leftOut)
             out << "  left out: " << line << "\n";
         for (const std::string& line : report.warnings)
@@ -167,6 +207,7 @@ std::string reportJson(const std::vector<PackageReport>& reports)
         }
         object[QStringLiteral("carried")] = array(report.carried);
         object[QStringLiteral("converted")] = array(report.converted);
+        object[QStringLiteral("created")] = array(report.created);
         object[QStringLiteral("leftOut")] = array(report.leftOut);
         object[QStringLiteral("warnings")] = array(report.warnings);
         all.append(object);

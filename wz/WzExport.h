@@ -23,6 +23,9 @@ struct WzExportCallbacks
     std::function<void(int done, int total, const std::string& next)> progress;
     // Asked between packages; true stops the export (what is written stays).
     std::function<bool()> cancelled;
+    // Asked before a package replaces a file already in the folder, with the file's path: false
+    // keeps the file, and the package is reported as not written. Not set: the file is replaced.
+    std::function<bool(const std::string& path)> replaceExisting;
 };
 
 // Exports an archive's maps, each to "DEST/<players>c-<name>.wz", and with a mod name the rest
@@ -31,6 +34,11 @@ struct WzExportCallbacks
 // file name get their numbers added. `destination` must be a folder.
 std::vector<PackageReport> exportWz(const LoadedArchive& archive, const std::string& destination,
                                     const WzExportOptions& options, const WzExportCallbacks& callbacks = {});
+
+// Makes `folder` ready to take packages: an existing folder is taken, a missing one is made (its
+// parent must exist). Returns an empty text, or why the folder cannot be used. The window and the
+// command line both call it, so they take and refuse the same folders.
+std::string prepareExportFolder(const std::string& folder);
 
 // The report as text for a user, and as JSON for scripts (an array of objects).
 std::string reportText(const std::vector<PackageReport>& reports);

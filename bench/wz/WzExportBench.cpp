@@ -1,13 +1,17 @@
 // export-wz of archives of 10, 20 and 40 maps of 128 x 128 tiles, each run a process of its own
 // (tallowmere-cli as a user runs it), so its time and peak resident size (from wait4) are its
 // own. The goal: every map of 40 in under a second, memory flat as the maps grow.
+// Then a mod (--mod) of 1, 8 and 32 entries of 16 MiB that all share one block of the archive:
+// its peak memory against the largest entry, which should stay flat as the entries grow.
 #include "bench/support/ProgramRun.h"
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/CataloguedArchive.h"
 #include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,37 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("%6d %10.3f %10.1f %12.2f\n", count, run.seconds, run.peakMb, 1000 * run.seconds / count);
+    }
+
+    // The mod: entries named by a names file, all pointing at one block.
+    constexpr std::size_t kEntryBytes = 16 << 20;
+    std::string block(kEntryBytes, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 7 + i / 4096) % 251);
+    std::printf("\nexport-wz --mod: N entries of %zu MiB sharing one block\n", kEntryBytes >> 20);
+    std::printf("%6s %10s %10s %10s %14s\n", "entries", "data MB", "seconds", "peak MB", "peak/entry");
+    for (const int count : {1, 8, 32}) {
+        std::vector<CataloguedEntry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back({"block" + std::to_string(i) + ".bin", "data", i == 0 ? block : std::string()});
+        const CataloguedArchive named = cataloguedArchive(entries, true);
+        const std::string archive = folder.write("mod" + std::to_string(count) + ".wdg", named.bytes);
+        const std::string catalogues = folder.path() + "/catalogues" + std::to_string(count);
+        fs::create_directory(catalogues);
+        std::ofstream files(catalogues + "/Files.txt");
+        for (const std::string& line : named.nameLines)
+            files << line << "\n";
+        files.close();
+        const std::string out = folder.path() + "/mod" + std::to_string(count);
+        const tallowmere::bench::ProgramRun run = tallowmere::bench::runProgram(
+            {cli.string(), "export-wz", "--quiet", "--catalogues", catalogues, "--mod", "big", archive, out},
+            tallowmere::bench::ProgramOutput::Discarded);
+        if (!run.ok) {
+            std::fprintf(stderr, "export-wz --mod of %d entries failed (%s)\n", count, cli.c_str());
+            return 1;
+        }
+        std::printf("%6d %10zu %10.3f %10.1f %14.2f\n", count, (kEntryBytes >> 20) * count, run.seconds,
+                    run.peakMb, run.peakMb / static_cast<double>(kEntryBytes >> 20));
     }
     return 0;
 }

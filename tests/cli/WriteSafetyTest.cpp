@@ -373,6 +373,9 @@ TEST_F(WriteSafety, packReadsNothingOutsideItsFolder)
          "\"..\" leads outside the folder packed"},
         {"an absolute path", "", "file \"" + dir.file("private.txt") + "\"", "an absolute path"},
         {"a climbing path", "", "file \"../private.txt\"", "\"..\" leads outside"},
+        // Names extraction would refuse to write back are not packed either.
+        {"a name with a colon", "", "file \"c:private.txt\"", "\"c:private.txt\" is no name a file can take"},
+        {"a name with a backslash", "", "file \"..\\\\private.txt\"", "is no name a file can take"},
         {"a link inside the folder", "file TEXT \"link.txt\"\n", "", "link.txt is a symbolic link"},
         {"a linked folder", "directory \"linked\"\nfile TEXT \"real.txt\"\n", "",
          "linked is a symbolic link"},

@@ -1,5 +1,6 @@
 #include "ui/export/WzExportDialog.h"
 #include "archive/ArchiveLoader.h"
+#include "tests/support/ArchiveWriter.h"
 #include "tests/support/DemoArchives.h"
 #include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
@@ -105,8 +106,10 @@ TEST_F(WzExportDialogTest, ExportWritesTheChosenMapsAndTheModAndShowsTheReport)
     EXPECT_TRUE(report.contains(QStringLiteral("4c-my-rush.wz: written"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("tileset rockies, chosen"))) << report.toStdString();
 
-    // Choosing the map that cannot go as well: the report names it, the window warns.
+    // Choosing the map that cannot go as well: the report names it, the window warns. The package
+    // already written is replaced once the user says so.
     maps->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    prompter.answerMessage(Prompter::Answer::Yes);
     prompter.answerMessage(Prompter::Answer::Ok);
     EXPECT_TRUE(dialog.exportPackages());
     EXPECT_EQ(prompter.prompts().back().icon, Prompter::Icon::Warning);
@@ -119,10 +122,13 @@ TEST_F(WzExportDialogTest, ExportWritesTheChosenMapsAndTheModAndShowsTheReport)
 TEST_F(WzExportDialogTest, BadChoicesAreSaidAndNothingIsWritten)
 {
     auto archive = loadMaps();
-    WzExportDialog dialog(prompter, *archive, QString::fromStdString(m_dir.path() + "/missing"));
+    WzExportDialog dialog(prompter, *archive, QString::fromStdString(m_dir.path() + "/missing/folder"));
     prompter.answerMessage(Prompter::Answer::Ok);
     EXPECT_FALSE(dialog.exportPackages());
-    EXPECT_TRUE(prompter.prompts().back().text.contains(QStringLiteral("does not exist")));
+    EXPECT_EQ(prompter.prompts().back().text,
+              QStringLiteral("The folder %1 cannot take the packages: No such file or directory.")
+                  .arg(QString::fromStdString(m_dir.path() + "/missing/folder")));
+    EXPECT_FALSE(fs::exists(m_dir.path() + "/missing"));
 
     in<QLineEdit>(dialog, QStringLiteral("destination"))->setText(QString::fromStdString(m_dir.path()));
     in<QCheckBox>(dialog, QStringLiteral("modPackage"))->setChecked(true);
@@ -164,4 +170,49 @@ TEST_F(WzExportDialogTest, TheFirstMapThatCanGoIsShownFirst)
     EXPECT_EQ(maps->currentItem(), maps->topLevelItem(1));
     EXPECT_EQ(maps->topLevelItem(1)->text(1), QStringLiteral("4"));
     EXPECT_FALSE(in<QLabel>(dialog, QStringLiteral("mapPreview"))->pixmap().isNull());
+}
+
+TEST_F(WzExportDialogTest, TheFolderFieldIsCheckedAndAMissingFolderIsMadeAsTheCommandLineMakesIt)
+{
+    auto archive = loadMaps();
+    WzExportDialog dialog(prompter, *archive, QString());
+    prompter.answerMessage(Prompter::Answer::Ok);
+    EXPECT_FALSE(dialog.exportPackages());
+    EXPECT_EQ(prompter.prompts().back().text, QStringLiteral("Give the folder the packages go to."));
+
+    const std::string made = m_dir.path() + "/made";
+    in<QLineEdit>(dialog, QStringLiteral("destination"))->setText(QString::fromStdString(made));
+    prompter.answerMessage(Prompter::Answer::Ok);
+    EXPECT_TRUE(dialog.exportPackages());
+    EXPECT_TRUE(fs::is_regular_file(made + "/4c-rush.wz"));
+    EXPECT_TRUE(prompter.drained());
+}
+
+// A package of the same name in the folder may be the user's own: it is replaced only on Yes,
+// and the question's default is No.
+TEST_F(WzExportDialogTest, ReplacingAPackageInTheFolderAsksFirst)
+{
+    auto archive = loadMaps();
+    const std::string out = m_dir.path() + "/out";
+    fs::create_directory(out);
+    const std::string mine = m_dir.write("out/4c-rush.wz", "the user's own map");
+    WzExportDialog dialog(prompter, *archive, QString::fromStdString(out));
+
+    prompter.answerMessage(Prompter::Answer::No);
+    prompter.answerMessage(Prompter::Answer::Ok);
+    EXPECT_TRUE(dialog.exportPackages());
+    const auto prompts = prompter.prompts();
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0].text, QStringLiteral("4c-rush.wz already exists in the folder. Replace it?"));
+    EXPECT_EQ(prompts[0].buttons, Prompter::Buttons::YesNoDefaultNo);
+    EXPECT_EQ(prompts[1].icon, Prompter::Icon::Warning);
+    EXPECT_EQ(readFile(mine), "the user's own map");
+    EXPECT_TRUE(dialog.reportText().contains(QStringLiteral("it was kept")))
+        << dialog.reportText().toStdString();
+
+    prompter.answerMessage(Prompter::Answer::Yes);
+    prompter.answerMessage(Prompter::Answer::Ok);
+    EXPECT_TRUE(dialog.exportPackages());
+    EXPECT_EQ(readFile(mine).substr(0, 2), "PK");
+    EXPECT_TRUE(prompter.drained());
 }

@@ -56,6 +56,20 @@ std::string fileOf(const PackageFiles& files, const std::string& path)
     return "(missing)";
 }
 
+// A mod's files as it makes them when written.
+PackageFiles madeFiles(const BuiltMod& mod)
+{
+    PackageFiles files;
+    for (const StreamedFile& file : mod.files) {
+        std::string error;
+        const std::optional<std::string> bytes = file.make(error);
+        if (!bytes || bytes->size() != file.size)
+            throw std::runtime_error(file.path + ": " + error);
+        files.push_back({file.path, *bytes});
+    }
+    return files;
+}
+
 PackageFiles filesOfZip(const std::string& path)
 {
     std::string error;
@@ -580,7 +594,7 @@ TEST(ModPackage, PagesBecomePngSoundsOggAndWhatCannotGoIsListed)
     writer.entry(0x71000001u, "PIE 2\nTYPE 200\nTEXTURE 0 page-9.pcx 256 256\nLEVELS 1\n");
     const TempDir folder;
     auto unnamed = load(folder.write("mod.wdg", writer.build()));
-    const BuiltPackage none = buildModPackage(*unnamed, "mymod", {});
+    const BuiltMod none = buildModPackage(*unnamed, "mymod", {});
     EXPECT_FALSE(none.report.error.empty());
     ASSERT_EQ(none.report.leftOut.size(), 1u);
     EXPECT_NE(none.report.leftOut[0].find("has no name"), std::string::npos);
@@ -607,27 +621,28 @@ TEST(ModPackage, PagesBecomePngSoundsOggAndWhatCannotGoIsListed)
     }
     LoadOutcome outcome = loadArchive(folder.write("named.wdg", named.build()), catalogues, {});
     ASSERT_EQ(outcome.status, LoadStatus::Loaded) << outcome.error;
-    const BuiltPackage mod = buildModPackage(*outcome.archive, "mymod", {});
-    ASSERT_TRUE(mod.report.error.empty()) << mod.report.error;
-    EXPECT_TRUE(checkModPackage(mod.files).empty());
+    const BuiltMod built = buildModPackage(*outcome.archive, "mymod", {});
+    ASSERT_TRUE(built.report.error.empty()) << built.report.error;
+    const PackageFiles files = madeFiles(built);
+    EXPECT_TRUE(checkModPackage(files).empty());
     std::vector<std::string> paths;
-    for (const PackageFile& file : mod.files)
+    for (const PackageFile& file : files)
         paths.push_back(file.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"components/bodies/truck.pie", "texpages/page-9.png",
                                                "audio/sfx/beep.ogg", "wrf/mod.wrf"}));
-    EXPECT_NE(fileOf(mod.files, "components/bodies/truck.pie").find("TEXTURE 0 Page-9.png 256 256"),
+    EXPECT_NE(fileOf(files, "components/bodies/truck.pie").find("TEXTURE 0 Page-9.png 256 256"),
               std::string::npos);
     QImage page;
-    const std::string png = fileOf(mod.files, "texpages/page-9.png");
+    const std::string png = fileOf(files, "texpages/page-9.png");
     ASSERT_TRUE(
         page.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
     EXPECT_EQ(page.size(), QSize(2, 2));
     EXPECT_EQ(page.pixel(0, 0), qRgb(255, 0, 0));
-    EXPECT_EQ(fileOf(mod.files, "audio/sfx/beep.ogg").substr(0, 4), "OggS");
-    const std::string wrf = fileOf(mod.files, "wrf/mod.wrf");
+    EXPECT_EQ(fileOf(files, "audio/sfx/beep.ogg").substr(0, 4), "OggS");
+    const std::string wrf = fileOf(files, "wrf/mod.wrf");
     EXPECT_NE(wrf.find("file TEXPAGE \"page-9.png\""), std::string::npos) << wrf;
     EXPECT_EQ(wrf.find("gone.pie"), std::string::npos) << wrf;
-    ASSERT_EQ(mod.report.leftOut.size(), 2u);
-    EXPECT_NE(mod.report.leftOut[0].find("comma-separated stats"), std::string::npos);
-    EXPECT_NE(mod.report.leftOut[1].find("no longer reads these scripts"), std::string::npos);
+    ASSERT_EQ(built.report.leftOut.size(), 2u);
+    EXPECT_NE(built.report.leftOut[0].find("comma-separated stats"), std::string::npos);
+    EXPECT_NE(built.report.leftOut[1].find("no longer reads these scripts"), std::string::npos);
 }

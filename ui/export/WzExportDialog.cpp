@@ -182,8 +182,8 @@ void WzExportDialog::browseButton_Click()
 bool WzExportDialog::exportPackages()
 {
     const QString folder = destination->text();
-    if (!QFileInfo(folder).isDir()) {
-        m_prompter.message(this, tr("The folder %1 does not exist.").arg(folder), windowTitle(),
+    if (folder.isEmpty()) {
+        m_prompter.message(this, tr("Give the folder the packages go to."), windowTitle(),
                            Prompter::Buttons::Ok, Prompter::Icon::Warning);
         return false;
     }
@@ -215,6 +215,13 @@ bool WzExportDialog::exportPackages()
                            Prompter::Buttons::Ok, Prompter::Icon::Warning);
         return false;
     }
+    // A missing folder is made, as the command line makes it.
+    if (const std::string why = prepareExportFolder(folder.toStdString()); !why.empty()) {
+        m_prompter.message(
+            this, tr("The folder %1 cannot take the packages: %2.").arg(folder, QString::fromStdString(why)),
+            windowTitle(), Prompter::Buttons::Ok, Prompter::Icon::Warning);
+        return false;
+    }
     // The packages are written one by one; the window answers between them.
     progress->setVisible(true);
     exportButton->setEnabled(false);
@@ -223,6 +230,14 @@ bool WzExportDialog::exportPackages()
         progress->setRange(0, total);
         progress->setValue(done);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    // A package of the same name in the folder may be the user's own work: it is replaced only
+    // when the user says so.
+    callbacks.replaceExisting = [this](const std::string& path) {
+        const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+        return m_prompter.message(this, tr("%1 already exists in the folder. Replace it?").arg(name),
+                                  windowTitle(), Prompter::Buttons::YesNoDefaultNo,
+                                  Prompter::Icon::Question) == Prompter::Answer::Yes;
     };
     const std::vector<PackageReport> reports = exportWz(m_archive, folder.toStdString(), options, callbacks);
     exportButton->setEnabled(true);

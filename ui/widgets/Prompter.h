@@ -18,6 +18,7 @@ public:
         Ok,
         AbortRetryIgnore,
         YesNo,
+        YesNoDefaultNo,    // a question whose Yes loses something: No is the default
         SaveDiscardCancel, // pending changes: save them, drop them, or go back
     };
     enum class Icon

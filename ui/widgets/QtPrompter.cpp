@@ -93,6 +93,10 @@ Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         break;
+    case Buttons::YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        break;
     case Buttons::SaveDiscardCancel:
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Save);
@@ -117,7 +121,7 @@ Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const
         // Closing the box from its title bar: the safe answer of each set.
         if (buttons == Buttons::AbortRetryIgnore)
             return Answer::Abort;
-        if (buttons == Buttons::YesNo)
+        if (buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo)
             return Answer::No;
         if (buttons == Buttons::SaveDiscardCancel)
             return Answer::Cancel;

@@ -41,10 +41,10 @@ Prompter::Answer ScriptedPrompter::message(QWidget*, const QString& text, const 
     record({Kind::Message, text, title, buttons, icon, {}, {}});
     if (m_messages.empty()) {
         ADD_FAILURE() << "unscripted message box: " << text.toStdString();
-        return buttons == Buttons::AbortRetryIgnore    ? Answer::Abort
-               : buttons == Buttons::YesNo             ? Answer::No
-               : buttons == Buttons::SaveDiscardCancel ? Answer::Cancel
-                                                       : Answer::Ok;
+        return buttons == Buttons::AbortRetryIgnore                              ? Answer::Abort
+               : buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo ? Answer::No
+               : buttons == Buttons::SaveDiscardCancel                           ? Answer::Cancel
+                                                                                 : Answer::Ok;
     }
     const Answer answer = m_messages.front();
     m_messages.pop_front();
