@@ -194,11 +194,12 @@ const std::vector<CommandSpec>& commandTable()
          join({{{"--map", 0, "N",
                  "export map N only, from 1 in the archive's order (repeatable; default: all)"},
                 {"--name", 0, "NAME",
-                 "the map's name (one map; default: its .gam's level name, else the "
-                 "archive's level file, else its folder, else the archive's name and the "
-                 "map's number)"},
+                 "the map's name (one map; beginning with a letter, at most 16 characters; default: "
+                 "its .gam's level name, else the archive's level file, else its folder, else the "
+                 "archive's name and the map's number)"},
                 {"--players", 0, "N",
-                 "the level's players (one map; default: the start positions its objects give)"},
+                 "the level's players, 1 to 10 (one map; default: the archive's level file, else "
+                 "every player its objects name)"},
                 {"--tileset", 0, "NAME",
                  "arizona, urban or rockies (default: the archive's level file, else the "
                  "nearest to the map's terrain types)"},
@@ -212,8 +213,11 @@ const std::vector<CommandSpec>& commandTable()
          "map package today's game loads: the level file, the .gam and the map's folder under\n"
          "multiplay/maps/, names in lower case. Object files the game reads are copied, older ones\n"
          "converted. What the game would refuse, or accept and then play wrongly (a map version\n"
-         "below 10, tile numbers beyond the tileset, more players than start positions), is an\n"
-         "error naming the map: nothing is written for it and the other maps still are. With\n"
+         "below 10, a side over 256, tile numbers beyond the tileset, more players than start\n"
+         "positions, an owner beyond the game's players), is an error naming the map: nothing is\n"
+         "written for it and the other maps still are. A name another package of the run or one of\n"
+         "the game's own maps has is numbered; one from the archive that the game's level parser\n"
+         "would refuse is changed, and the report says how. With\n"
          "--mod, the other entries become DEST/NAME.wz: PCX pages as PNG, WAV sounds as Ogg\n"
          "Vorbis; comma-separated stats, old scripts, entries whose name or folder extraction\n"
          "would refuse and entries no folder is known for are left out, each named in the report.\n"
@@ -221,7 +225,7 @@ const std::vector<CommandSpec>& commandTable()
          "a write-protected one already there is kept. DEST is made when missing (its parent must\n"
          "exist).",
          "tallowmere-cli export-wz maps.wdg wz\n"
-         "tallowmere-cli export-wz --map 1 --name rush --tileset arizona --json maps.wdg wz\n"
+         "tallowmere-cli export-wz --map 1 --name dune --tileset arizona --json maps.wdg wz\n"
          "tallowmere-cli export-wz --objects json --mod demo-mod maps.wdg wz",
          exportWzCommand},
         {"unpack", "ARCHIVE FOLDER", 2, 2, join({{kJson}, {kCatalogues, kNoContentNames, kNoRemember}}),

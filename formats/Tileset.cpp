@@ -1,9 +1,10 @@
 #include "formats/Tileset.h"
 
+#include "formats/LevelFile.h"
+#include "formats/TextParts.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <sstream>
 
 namespace tallowmere {
 namespace {
@@ -44,29 +45,15 @@ const TilesetFacts& facts(Tileset tileset)
     return kFacts[static_cast<int>(tileset) - 1];
 }
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+} // namespace
 
-std::string lastPart(std::string_view path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return lower(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-std::optional<Tileset> datasetTileset(const std::string& value)
+std::optional<Tileset> datasetTileset(std::string_view value)
 {
     for (const TilesetFacts& known : kFacts)
         if (lower(value) == lower(tilesetDataset(known.tileset)))
             return known.tileset;
     return std::nullopt;
 }
-
-} // namespace
 
 std::string_view tilesetName(Tileset tileset)
 {
@@ -98,37 +85,14 @@ int tilesetTileCount(Tileset tileset)
 
 std::optional<Tileset> levelFileTileset(std::string_view levelText, std::string_view gameFile)
 {
-    struct Level
-    {
-        std::optional<Tileset> dataset;
-        std::string game;
-    };
-    std::vector<Level> levels;
-    std::istringstream lines{std::string(levelText)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string key;
-        std::string value;
-        words >> key >> value;
-        key = lower(key);
-        if (key == "level" || key == "campaign")
-            levels.emplace_back();
-        else if (levels.empty())
-            continue;
-        else if (key == "dataset")
-            levels.back().dataset = datasetTileset(value);
-        else if (key == "game") {
-            if (value.size() >= 2 && value.front() == '"')
-                value = value.substr(1, value.find('"', 1) - 1);
-            levels.back().game = lastPart(value);
-        }
-    }
+    const std::vector<LevelFileEntry> levels = parseLevelFile(levelText);
     if (gameFile.empty())
-        return levels.size() == 1 ? levels.front().dataset : std::nullopt;
-    for (const Level& level : levels)
-        if (level.game == lastPart(gameFile) && level.dataset)
-            return level.dataset;
+        return levels.size() == 1 ? datasetTileset(levels.front().dataset) : std::nullopt;
+    const std::string wanted = lower(lastPart(gameFile));
+    for (const LevelFileEntry& level : levels)
+        if (level.gameFile == wanted)
+            if (const std::optional<Tileset> tileset = datasetTileset(level.dataset))
+                return tileset;
     return std::nullopt;
 }
 

@@ -26,6 +26,8 @@ std::string_view tilesetName(Tileset tileset);
 std::optional<Tileset> tilesetNamed(std::string_view name);
 // "MULTI_CAM_1" and so on.
 std::string tilesetDataset(Tileset tileset);
+// The tileset a level file's dataset line names (any case), if any.
+std::optional<Tileset> datasetTileset(std::string_view dataset);
 // The tile page's name, "tertilesc1hw" and so on.
 std::string tilesetPage(Tileset tileset);
 // How many tiles the tileset has (78, 81 and 80): a map's tile numbers must stay below it.

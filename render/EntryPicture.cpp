@@ -1,6 +1,6 @@
 #include "render/EntryPicture.h"
 
-#include "wz/MapSources.h"
+#include "archive/MapSources.h"
 
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveLoader.h"

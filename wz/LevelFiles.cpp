@@ -1,13 +1,9 @@
 #include "wz/LevelFiles.h"
 
+#include "formats/TextParts.h"
+
 namespace tallowmere {
 namespace {
-
-void append32(std::string& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
 
 constexpr std::uint32_t kGameSettingsVersion = 8;
 constexpr std::size_t kLevelNameSize = 20;

@@ -3,6 +3,7 @@
 #include "archive/ArchiveLoader.h"
 #include "archive/EntryLookup.h"
 #include "formats/MapFiles.h"
+#include "formats/TextParts.h"
 #include "wz/LevelFiles.h"
 #include "wz/ObjectFiles.h"
 #include "wz/PackageCheck.h"
@@ -17,67 +18,8 @@ namespace {
 // A map's files are read whole when at most this long (a 256 x 256 map of version 40 is 256 KiB).
 constexpr std::uint64_t kMostMapFile = 16 << 20;
 
-std::string lastPart(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A folder's name without the "4c-" of the game's map folders.
-std::string withoutPlayerPrefix(const std::string& name)
-{
-    std::size_t digits = 0;
-    while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits])))
-        ++digits;
-    if (digits > 0 && name.compare(digits, 2, "c-") == 0 && name.size() > digits + 2)
-        return name.substr(digits + 2);
-    return name;
-}
-
-// A level's name without the game's "Sk-" and "-T1" decorations.
-std::string bareLevelName(std::string name)
-{
-    if (name.rfind("Sk-", 0) == 0 || name.rfind("sk-", 0) == 0)
-        name = name.substr(3);
-    for (const char* suffix : {"-T1", "-T2", "-T3", "-t1", "-t2", "-t3"})
-        if (name.size() > 3 && name.compare(name.size() - 3, 3, suffix) == 0)
-            name.resize(name.size() - 3);
-    return name;
-}
-
-struct MapFiles
-{
-    std::optional<std::string> map;
-    std::optional<std::string> terrain;
-    std::optional<std::string> objects[3];
-    std::optional<std::string> game;
-};
-
-} // namespace
-
-std::string packageName(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) && byte < 0x80)
-            out += static_cast<char>(std::tolower(byte));
-        else if (c == '-' || c == '_')
-            out += c;
-        else if (!out.empty() && out.back() != '-')
-            out += '-';
-    }
-    while (!out.empty() && out.back() == '-')
-        out.pop_back();
-    while (!out.empty() && out.front() == '-')
-        out.erase(out.begin());
-    return out;
-}
-
-namespace {
-
 // Reads what a source names; a file that is there but cannot be read is an error.
-std::string readFiles(const LoadedArchive& archive, const MapSource& source, MapFiles& files)
+std::string readFiles(const LoadedArchive& archive, const MapSource& source, MapContents& files)
 {
     auto read = [&](int row, std::optional<std::string>& into, const char* what) -> std::string {
         if (row < 0)
@@ -100,29 +42,69 @@ std::string readFiles(const LoadedArchive& archive, const MapSource& source, Map
 
 } // namespace
 
+std::string packageName(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) && byte < 0x80)
+            out += static_cast<char>(std::tolower(byte));
+        else if (c == '-' || c == '_')
+            out += c;
+        else if (!out.empty() && out.back() != '-')
+            out += '-';
+    }
+    while (!out.empty() && out.back() == '-')
+        out.pop_back();
+    while (!out.empty() && out.front() == '-')
+        out.erase(out.begin());
+    return out;
+}
+
+std::string withoutPlayerPrefix(const std::string& name)
+{
+    std::size_t digits = 0;
+    while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits])))
+        ++digits;
+    if (digits > 0 && name.size() > digits + 2 && (name[digits] == 'c' || name[digits] == 'C') &&
+        name[digits + 1] == '-')
+        return name.substr(digits + 2);
+    return name;
+}
+
+std::string bareLevelName(std::string name)
+{
+    if (name.rfind("Sk-", 0) == 0 || name.rfind("sk-", 0) == 0 || name.rfind("SK-", 0) == 0)
+        name = name.substr(3);
+    for (const char* suffix : {"-T1", "-T2", "-T3", "-t1", "-t2", "-t3"})
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, suffix) == 0)
+            name.resize(name.size() - 3);
+    return name;
+}
+
 MapDescription describeMap(const LoadedArchive& archive, const MapSource& source)
 {
     MapDescription description;
-    MapFiles files;
-    description.error = readFiles(archive, source, files);
+    auto contents = std::make_shared<MapContents>();
+    MapContents& files = *contents;
+    description.error = source.refusal.empty() ? readFiles(archive, source, files) : source.refusal;
 
     // The name.
+    auto take = [&](const std::string& candidate, const char* from) {
+        const std::string name = packageName(withoutPlayerPrefix(bareLevelName(candidate)));
+        if (!description.name.empty() || name.empty())
+            return;
+        description.name = name;
+        description.nameFrom = from;
+    };
     if (files.game) {
         const GameSettingsResult settings = readGameSettings(*files.game);
-        if (settings.ok && !packageName(bareLevelName(settings.value.levelName)).empty()) {
-            description.name = packageName(bareLevelName(settings.value.levelName));
-            description.nameFrom = "the .gam's level name";
-        }
+        if (settings.ok)
+            take(settings.value.levelName, "the .gam's level name");
     }
-    if (description.name.empty() && !packageName(bareLevelName(source.levelName)).empty()) {
-        description.name = packageName(bareLevelName(source.levelName));
-        description.nameFrom = "the archive's level file";
-    }
-    if (description.name.empty() && source.group.rfind("map", 0) != 0 &&
-        !packageName(withoutPlayerPrefix(lastPart(source.group))).empty()) {
-        description.name = packageName(withoutPlayerPrefix(lastPart(source.group)));
-        description.nameFrom = "the map's folder";
-    }
+    take(source.levelName, "the archive's level file");
+    if (source.group.rfind("map", 0) != 0)
+        take(lastPart(source.group), "the map's folder");
     if (description.name.empty()) {
         std::string base = packageName(archive.header.internalName);
         description.name = (base.empty() ? std::string("map") : base) + "-" + std::to_string(source.number);
@@ -143,47 +125,92 @@ MapDescription describeMap(const LoadedArchive& archive, const MapSource& source
     } else if (description.error.empty()) {
         description.error = "it has no map (game.map)";
     }
-    std::optional<TerrainTypes> terrain;
     if (files.terrain) {
         const TerrainTypesResult read = readTerrainTypes(*files.terrain);
         if (read.ok)
-            terrain = read.value;
+            description.terrain = read.value;
         else if (description.error.empty())
             description.error = "its terrain types: " + read.error;
     } else if (description.error.empty()) {
         description.error = "it has no terrain types (ttypes.ttp)";
     }
-    description.tileset = chooseTileset(source.levelTileset, terrain ? &*terrain : nullptr, highestTile);
+    description.tileset = chooseTileset(source.levelTileset,
+                                        description.terrain ? &*description.terrain : nullptr, highestTile);
 
-    std::optional<MapObjects> objects[3];
+    bool readable[3] = {false, false, false};
     for (int i = 0; i < 3; ++i) {
         if (!files.objects[i])
             continue;
-        const MapObjectsResult read = readMapObjects(*files.objects[i]);
-        if (read.ok)
-            objects[i] = read.value;
-        else if (description.error.empty())
-            description.error = "its objects: " + read.error;
+        files.read[i] = readMapObjects(*files.objects[i]);
+        readable[i] = files.read[i].ok;
+        if (!files.read[i].ok && description.error.empty())
+            description.error = "its objects: " + files.read[i].error;
     }
-    description.players =
-        startPositions(objects[0] ? &*objects[0] : nullptr, objects[2] ? &*objects[2] : nullptr);
+    description.startPositions = startPositions(readable[0] ? &files.read[0].value : nullptr,
+                                                readable[2] ? &files.read[2].value : nullptr);
+    if (source.levelPlayers >= 1 && source.levelPlayers <= static_cast<int>(kPlayerSlots)) {
+        description.players = source.levelPlayers;
+        description.playersFrom = "the archive's level file";
+    } else {
+        description.players = description.startPositions;
+        description.playersFrom = "its objects";
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!readable[i])
+            continue;
+        const std::string idProblem = objectIdProblem(files.read[i].value);
+        if (!idProblem.empty() && description.error.empty())
+            description.error = idProblem;
+    }
     if (description.players < 1 && description.error.empty())
         description.error = "its objects give no player a start position";
+    description.contents = std::move(contents);
     return description;
+}
+
+int packagePlayers(const MapDescription& description, const MapExportChoice& choice)
+{
+    return choice.players > 0 ? choice.players : description.players;
+}
+
+TilesetChoice packageTileset(const MapDescription& description, const MapExportChoice& choice,
+                             std::string& contradiction)
+{
+    TilesetChoice tileset = description.tileset;
+    if (choice.tileset && *choice.tileset != tileset.tileset)
+        tileset = {*choice.tileset, TilesetReason::Chosen};
+    contradiction.clear();
+    if (!tileset.guessed() && description.terrain && !description.terrain->types.empty()) {
+        int highestTile = -1;
+        if (description.map)
+            for (const MapTile& tile : description.map->tiles)
+                highestTile = std::max(highestTile, tile.tileNumber());
+        const TilesetChoice nearest = chooseTileset(std::nullopt, &*description.terrain, highestTile);
+        if (nearest.tileset != tileset.tileset)
+            contradiction = "the map's terrain types are nearest the " +
+                            std::string(tilesetName(nearest.tileset)) + " tileset's, not the " +
+                            std::string(tilesetName(tileset.tileset)) +
+                            " it is written with: its ground may look and play wrongly";
+    }
+    return tileset;
 }
 
 BuiltPackage buildMapPackage(const LoadedArchive& archive, const MapSource& source,
                              const MapExportChoice& choice)
 {
+    return buildMapPackage(source, describeMap(archive, source), choice);
+}
+
+BuiltPackage buildMapPackage(const MapSource& source, const MapDescription& description,
+                             const MapExportChoice& choice)
+{
     BuiltPackage built;
     PackageReport& report = built.report;
     report.subject = "map " + std::to_string(source.number) + " (" + source.group + ")";
-    const MapDescription description = describeMap(archive, source);
     const std::string name = choice.name.empty() ? description.name : packageName(choice.name);
-    const int players = choice.players > 0 ? choice.players : description.players;
-    TilesetChoice tileset = description.tileset;
-    if (choice.tileset && *choice.tileset != tileset.tileset)
-        tileset = {*choice.tileset, TilesetReason::Chosen};
+    const int players = packagePlayers(description, choice);
+    std::string contradiction;
+    const TilesetChoice tileset = packageTileset(description, choice, contradiction);
     const std::string folder = std::to_string(players) + "c-" + name;
     built.fileName = folder + ".wz";
     report.package = built.fileName;
@@ -200,9 +227,16 @@ BuiltPackage buildMapPackage(const LoadedArchive& archive, const MapSource& sour
         report.error = "the name \"" + choice.name + "\" holds no letter or digit";
         return built;
     }
+    if (!contradiction.empty())
+        report.warnings.push_back(contradiction);
+    if (players < description.startPositions)
+        report.warnings.push_back(std::to_string(players) + " players, but the map's objects give " +
+                                  std::to_string(description.startPositions) +
+                                  " start positions: the game drops the structures and droids of players " +
+                                  std::to_string(players) + " to " +
+                                  std::to_string(description.startPositions - 1));
 
-    MapFiles files;
-    readFiles(archive, source, files);
+    const MapContents& files = *description.contents;
     const std::string mapFolder = "multiplay/maps/" + folder + "/";
     PackageFiles out;
     out.push_back({folder + ".xplayers.lev", writeLevelFile(report.level, players, tileset.tileset, folder)});
@@ -240,7 +274,14 @@ BuiltPackage buildMapPackage(const LoadedArchive& archive, const MapSource& sour
         read[i].value.kind = kinds[i];
         read[i].value.version = 8;
         if (files.objects[i])
-            read[i] = readMapObjects(*files.objects[i]);
+            read[i] = files.read[i];
+        bool refused = false;
+        const std::vector<std::string> owners = ownerProblems(read[i].value, players, refused);
+        if (refused) {
+            report.error = owners.front();
+            return built;
+        }
+        report.warnings.insert(report.warnings.end(), owners.begin(), owners.end());
     }
     // Object ids are one space across the three files; the JSON form gives new ones where needed.
     std::set<std::uint32_t> takenIds;
@@ -266,6 +307,9 @@ BuiltPackage buildMapPackage(const LoadedArchive& archive, const MapSource& sour
             continue;
         const std::string from =
             files.objects[i] ? "version " + std::to_string(objects.version) : "none in the archive";
+        if (!files.objects[i])
+            report.warnings.push_back("the map has no " + binaryObjectFileName(kinds[i]) +
+                                      " of its own: the package's is empty");
         if (choice.objects == ObjectForm::Json) {
             out.push_back({mapFolder + jsonObjectFileName(kinds[i]),
                            writeObjectsJson(objects, players, takenIds, nextId)});

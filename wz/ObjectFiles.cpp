@@ -1,9 +1,12 @@
 #include "wz/ObjectFiles.h"
 
+#include "formats/TextParts.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace tallowmere {
 namespace {
@@ -12,12 +15,6 @@ constexpr std::uint32_t kWrittenVersion = 8;
 constexpr std::uint32_t kBuilt = 1;
 constexpr std::uint32_t kTileUnits = 128;
 const std::set<std::string> kModules = {"A0PowMod1", "A0FacMod1", "A0ResearchModule1"};
-
-void append32(std::string& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
 
 std::string jsonText(const std::string& text)
 {
@@ -49,22 +46,79 @@ int scavengerPlayer(int players)
     return std::max(players, 7);
 }
 
+bool scavengerObjectName(const std::string& name)
+{
+    const std::string named = lower(name);
+    return named.rfind("a0ba", 0) == 0 || named.rfind("baba", 0) == 0 || named.rfind("barbarian", 0) == 0;
+}
+
 int startPositions(const MapObjects* structures, const MapObjects* droids)
 {
     std::set<std::uint32_t> owners;
+    int highestPlayer = -1; // the highest owner of something that is not a scavenger's
     for (const MapObjects* objects : {structures, droids})
         if (objects != nullptr)
             for (const MapObject& object : objects->objects)
-                if (object.player < 16)
+                if (object.player < kPlayerSlots) {
                     owners.insert(object.player);
+                    if (!scavengerObjectName(object.name))
+                        highestPlayer = std::max(highestPlayer, static_cast<int>(object.player));
+                }
+    // Players above 7 exist only on maps of more than eight: the scavengers come after them.
+    if (highestPlayer >= 8)
+        return highestPlayer + 1;
+    // Player 7 is the scavengers' on maps of up to seven, a player of its own on maps of eight.
+    if (highestPlayer == 7 && owners.count(6) != 0)
+        return 8;
     int highest = -1;
     for (const std::uint32_t owner : owners)
         if (owner < 7)
             highest = static_cast<int>(owner);
-    int players = highest + 1;
-    if (players == 7 && owners.count(7) != 0)
-        players = 8;
-    return players;
+    return highest + 1;
+}
+
+std::vector<std::string> ownerProblems(const MapObjects& objects, int players, bool& refused)
+{
+    std::vector<std::string> problems;
+    refused = false;
+    if (objects.kind == ObjectKind::Feature)
+        return problems;
+    const auto scavengers = static_cast<std::uint32_t>(scavengerPlayer(players));
+    std::map<std::uint32_t, int> dropped;
+    for (const MapObject& object : objects.objects) {
+        if (object.player > kPlayerSlots) {
+            if (!refused)
+                problems.insert(problems.begin(),
+                                binaryObjectFileName(objects.kind) + ": " + object.name + " (id " +
+                                    std::to_string(object.id) + ") is owned by player " +
+                                    std::to_string(object.player) +
+                                    "; the game has players 0 to 9 and the scavengers' slot");
+            refused = true;
+        } else if (object.player >= static_cast<std::uint32_t>(players) && object.player != scavengers) {
+            ++dropped[object.player];
+        }
+    }
+    for (const auto& [player, count] : dropped)
+        problems.push_back(binaryObjectFileName(objects.kind) + ": " + std::to_string(count) +
+                           " objects of player " + std::to_string(player) + " on a map of " +
+                           std::to_string(players) + " players: the game drops them");
+    return problems;
+}
+
+std::string objectIdProblem(const MapObjects& objects)
+{
+    for (const MapObject& object : objects.objects)
+        if (object.id == kLastObjectId)
+            return binaryObjectFileName(objects.kind) + ": " + object.name + " has the id " +
+                   std::to_string(kLastObjectId) + "; the game's next id would wrap to 0, which it refuses";
+    return {};
+}
+
+std::uint32_t jsonRotation(std::uint32_t direction)
+{
+    // Degrees to the game's 65536ths of a turn, rounded to the nearest as the game rounds.
+    const std::uint64_t degrees = direction % 360;
+    return static_cast<std::uint32_t>((degrees * 8192 * 2 + 45) / 90);
 }
 
 std::string binaryObjectFileName(ObjectKind kind)
@@ -173,7 +227,7 @@ std::string writeObjectsJson(const MapObjects& objects, int players, std::set<st
         out += "        \"id\": " + std::to_string(id) + ",\n";
         out += "        \"position\": [" + std::to_string(object.x) + ", " + std::to_string(object.y) + ", " +
                std::to_string(object.z) + "],\n";
-        const std::uint64_t rotation = static_cast<std::uint64_t>(object.direction % 360) * 8192 / 45;
+        const std::uint32_t rotation = jsonRotation(object.direction);
         out += "        \"rotation\": [" + std::to_string(rotation) + ", 0, 0]";
         if (objects.kind == ObjectKind::Structure) {
             const auto found = modules.find({object.x / kTileUnits, object.y / kTileUnits});

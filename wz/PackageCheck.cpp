@@ -1,7 +1,9 @@
 #include "wz/PackageCheck.h"
 
 #include "formats/GameMap.h"
+#include "formats/LevelFile.h"
 #include "formats/MapFiles.h"
+#include "formats/TextParts.h"
 #include "formats/Tileset.h"
 #include "wz/ObjectFiles.h"
 
@@ -14,22 +16,10 @@
 namespace tallowmere {
 namespace {
 
-bool endsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 bool hasUpper(const std::string& text)
 {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
-}
-
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 const PackageFile* fileAt(const PackageFiles& files, const std::string& path)
@@ -54,13 +44,23 @@ void checkObjects(const PackageFiles& files, const std::string& folder, ObjectKi
         return;
     }
     if (json != nullptr) {
-        // Start positions named in the JSON form.
+        // Start positions named in the JSON form: players 0 to 9 only, read without overflowing.
         std::istringstream lines(json->bytes);
         std::string line;
         while (std::getline(lines, line)) {
             const std::size_t at = line.find("\"startpos\":");
-            if (at != std::string::npos)
-                jsonStarts = std::max(jsonStarts, std::atoi(line.c_str() + at + 11) + 1);
+            if (at == std::string::npos)
+                continue;
+            const std::size_t digits = line.find_first_not_of(' ', at + 11);
+            const std::size_t end = line.find_first_not_of("0123456789", digits);
+            const std::string number =
+                digits == std::string::npos ? std::string() : line.substr(digits, end - digits);
+            if (number.empty() || number.size() > 1) {
+                problems.push_back(jsonPath + ": startpos " + line.substr(at + 11) +
+                                   " is not a player of 0 to 9");
+                continue;
+            }
+            jsonStarts = std::max(jsonStarts, number[0] - '0' + 1);
         }
         return;
     }
@@ -80,8 +80,14 @@ void checkObjects(const PackageFiles& files, const std::string& folder, ObjectKi
     if (objects.trailingBytes != 0)
         problems.push_back(binaryPath + ": " + std::to_string(objects.trailingBytes) +
                            " bytes after the last record");
+    const std::string idProblem = objectIdProblem(objects.value);
+    if (!idProblem.empty())
+        problems.push_back(folder + idProblem);
     read = objects.value;
 }
+
+// A map's side, in tiles, beyond which the game fails.
+constexpr std::uint32_t kMostGameMapSide = 256;
 
 } // namespace
 
@@ -113,27 +119,15 @@ std::vector<std::string> checkMapPackage(const PackageFiles& files)
     int type = 0;
     std::optional<Tileset> tileset;
     std::string gameLine;
+    int count = 0;
     {
-        std::istringstream lines(levels.front()->bytes);
-        std::string line;
-        int count = 0;
-        while (std::getline(lines, line)) {
-            std::istringstream words(line);
-            std::string key;
-            std::string value;
-            words >> key >> value;
-            if (key == "level")
-                ++count;
-            else if (key == "players")
-                players = std::atoi(value.c_str());
-            else if (key == "type")
-                type = std::atoi(value.c_str());
-            else if (key == "dataset")
-                for (const Tileset known : kTilesets)
-                    if (value == tilesetDataset(known))
-                        tileset = known;
-            if (key == "game")
-                gameLine = value;
+        const std::vector<LevelFileEntry> parsed = parseLevelFile(levels.front()->bytes);
+        count = static_cast<int>(parsed.size());
+        if (!parsed.empty()) {
+            players = parsed.front().players;
+            type = parsed.front().type;
+            tileset = datasetTileset(parsed.front().dataset);
+            gameLine = parsed.front().game;
         }
         const std::string lev = levels.front()->path;
         if (count != 1)
@@ -144,7 +138,7 @@ std::vector<std::string> checkMapPackage(const PackageFiles& files)
             problems.push_back(lev + ": type " + std::to_string(type) + " is not a skirmish level (14)");
         if (!tileset)
             problems.push_back(lev + ": no dataset MULTI_CAM_1, 2 or 3");
-        if (gameLine != "\"" + gamePath + "\"")
+        if (gameLine != gamePath)
             problems.push_back(lev + ": its game line does not name " + gamePath);
         if (lev != folderName + ".xplayers.lev")
             problems.push_back(lev + ": is not named after its map, " + folderName);
@@ -167,6 +161,10 @@ std::vector<std::string> checkMapPackage(const PackageFiles& files)
         } else {
             if (read.map.width < 2 || read.map.height < 2)
                 problems.push_back(map->path + ": each side must be above 1 tile");
+            if (read.map.width > kMostGameMapSide || read.map.height > kMostGameMapSide)
+                problems.push_back(map->path + ": " + std::to_string(read.map.width) + " x " +
+                                   std::to_string(read.map.height) + " tiles; the game takes at most " +
+                                   std::to_string(kMostGameMapSide) + " on each side");
             if (tileset) {
                 int highest = -1;
                 for (const MapTile& tile : read.map.tiles)
@@ -205,6 +203,14 @@ std::vector<std::string> checkMapPackage(const PackageFiles& files)
         problems.push_back(levels.front()->path + ": " + std::to_string(players) +
                            " players, but the map's objects give " + std::to_string(starts) +
                            " start positions");
+    for (const std::optional<MapObjects>* objects : {&structures, &droids}) {
+        if (!*objects)
+            continue;
+        bool refused = false;
+        const std::vector<std::string> owners = ownerProblems(**objects, std::max(players, 1), refused);
+        if (refused)
+            problems.push_back(folder + owners.front());
+    }
     for (const PackageFile& file : files) {
         if (&file == levels.front() || &file == games.front())
             continue;

@@ -1,6 +1,7 @@
 #include "wz/WzExport.h"
 
 #include "wz/ModPackage.h"
+#include "wz/PackageNames.h"
 #include "wz/WzZip.h"
 
 #include "archive/ArchiveLoader.h"
@@ -105,7 +106,10 @@ std::vector<PackageReport> exportWz(const LoadedArchive& archive, const std::str
     const int total = static_cast<int>(chosen.size()) + (options.modName.empty() ? 0 : 1);
     const std::string folder =
         destination.empty() || destination.back() == '/' ? destination : destination + "/";
-    std::set<std::string> taken;
+    // One reservation of names for the run: the mod's file first, then each map's name.
+    PackageNames names(gameMapNames(options.gameMaps));
+    if (!options.modName.empty())
+        names.reserveFile(options.modName + ".wz");
     int done = 0;
     for (const MapSource* source : chosen) {
         if (callbacks.cancelled && callbacks.cancelled())
@@ -117,15 +121,7 @@ std::vector<PackageReport> exportWz(const LoadedArchive& archive, const std::str
         if (given != options.choices.end())
             choice = given->second;
         choice.objects = options.objects;
-        BuiltPackage built = buildMapPackage(archive, *source, choice);
-        if (built.report.error.empty() && !taken.insert(built.fileName).second) {
-            // Another map of this archive has the name: this one takes its number too.
-            choice.name = built.fileName.substr(built.fileName.find("c-") + 2);
-            choice.name =
-                choice.name.substr(0, choice.name.size() - 3) + "-" + std::to_string(source->number);
-            built = buildMapPackage(archive, *source, choice);
-            taken.insert(built.fileName);
-        }
+        BuiltPackage built = buildPlannedMap(*source, planMap(names, archive, *source, choice));
         save(archive, folder, built, callbacks);
         reports.push_back(std::move(built.report));
         ++done;

@@ -15,6 +15,9 @@ struct WzExportOptions
     std::map<int, MapExportChoice> choices; // per map number; missing: what the archive gives
     ObjectForm objects = ObjectForm::Binary;
     std::string modName; // empty: no mod package
+    // The game's data listing its own maps, whose names no package takes (gameMapNames()); empty:
+    // the installed game's, else the built-in list.
+    std::string gameMaps;
 };
 
 struct WzExportCallbacks
@@ -30,8 +33,9 @@ struct WzExportCallbacks
 
 // Exports an archive's maps, each to "DEST/<players>c-<name>.wz", and with a mod name the rest
 // to "DEST/<mod>.wz", each written safely (savePackage()). A map that cannot be exported is
-// reported and nothing is written for it; the others still are. Two maps that would take one
-// file name get their numbers added. `destination` must be a folder.
+// reported and nothing is written for it; the others still are. No package of the run replaces
+// another: the mod's file name and each map's name are reserved in turn (PackageNames), a map's
+// name numbered when taken. `destination` must be a folder.
 std::vector<PackageReport> exportWz(const LoadedArchive& archive, const std::string& destination,
                                     const WzExportOptions& options, const WzExportCallbacks& callbacks = {});
 

@@ -1,8 +1,9 @@
 // export-wz of archives of 10, 20 and 40 maps of 128 x 128 tiles, each run a process of its own
 // (tallowmere-cli as a user runs it), so its time and peak resident size (from wait4) are its
-// own. The goal: every map of 40 in under a second, memory flat as the maps grow.
-// Then a mod (--mod) of 1, 8 and 32 entries of 16 MiB that all share one block of the archive:
-// its peak memory against the largest entry, which should stay flat as the entries grow.
+// own. The goal: every map of 40 in under a second, memory flat as the maps grow. Then one map
+// beside level files of growing size, each parsed once. Then a mod (--mod) of 1, 8 and 32
+// entries of 16 MiB that all share one block of the archive: its peak memory against the largest
+// entry, which should stay flat as the entries grow.
 #include "bench/support/ProgramRun.h"
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/CataloguedArchive.h"
@@ -54,6 +55,36 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("%6d %10.3f %10.1f %12.2f\n", count, run.seconds, run.peakMb, 1000 * run.seconds / count);
+    }
+
+    // A level file of many levels, read once whatever its size: the time should grow with its
+    // length, not with its length times its levels.
+    std::printf("\nexport-wz: one map beside a level file of N KiB (many levels)\n");
+    std::printf("%6s %10s %12s\n", "KiB", "seconds", "ratio to 16");
+    double first = 0;
+    for (const int kib : {16, 32, 64}) {
+        std::string levels;
+        for (int i = 0; levels.size() + 120 < static_cast<std::size_t>(kib) * 1024; ++i)
+            levels += "level Sk-L" + std::to_string(i) +
+                      "-T1\nplayers 2\ntype 14\ndataset MULTI_CAM_1\n"
+                      "game \"multiplay/maps/2c-l" +
+                      std::to_string(i) + ".gam\"\n";
+        // Unnamed entries of up to 64 KiB are looked into as level files.
+        levels.resize(static_cast<std::size_t>(kib) * 1024 - 1, '\n');
+        const std::string archive =
+            folder.write("levels" + std::to_string(kib) + ".wdg",
+                         mapArchive({playableMap(2, "Levels")}, {{"big.lev", levels}}));
+        const std::string out = folder.path() + "/levels" + std::to_string(kib);
+        const tallowmere::bench::ProgramRun run =
+            tallowmere::bench::runProgram({cli.string(), "export-wz", "--quiet", archive, out},
+                                          tallowmere::bench::ProgramOutput::Discarded);
+        if (!run.ok) {
+            std::fprintf(stderr, "export-wz beside a level file of %d KiB failed\n", kib);
+            return 1;
+        }
+        if (first == 0)
+            first = run.seconds;
+        std::printf("%6d %10.3f %12.2f\n", kib, run.seconds, first > 0 ? run.seconds / first : 0.0);
     }
 
     // The mod: entries named by a names file, all pointing at one block.

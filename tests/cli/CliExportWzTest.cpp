@@ -95,8 +95,12 @@ TEST(CliExportWz, TheDemoArchivesRealMapBecomesAPackageInTheGamesLayout)
     const TempDir dir;
     const std::string demo = dir.write("demo.wdg", demoArchive());
     const CliResult r = runCli({"export-wz", demo, dir.file("out")});
+    // Map 1's list also holds map 2's features and .gam, all without names: which belong to which
+    // map cannot be told, so map 1 is refused with that reason.
     EXPECT_EQ(r.status, 1) << "map 1 cannot go";
-    EXPECT_NE(r.err.find("map 1 (map1): its map: version"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("map 1 (map1): its resource list holds 2 feat.bjo files without names"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(
         r.out.find("4c-demo-2.wz: written from map 2 (map2)\n"
                    "  level demo-2-T1, 4 players, tileset urban, guessed from the map's terrain types\n"),

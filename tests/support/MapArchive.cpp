@@ -77,14 +77,17 @@ MapFilesSpec playableMap(int players, const std::string& levelName, std::uint32_
     files.terrain = terrainFile();
     std::vector<std::string> structures;
     std::vector<std::string> droids;
-    const std::uint32_t corners[][2] = {{2, 2}, {13, 13}, {13, 2}, {2, 13}, {7, 2}, {7, 13}, {2, 7}, {13, 7}};
-    for (int player = 0; player < players && player < 8; ++player) {
+    const std::uint32_t corners[][2] = {{2, 2},  {13, 13}, {13, 2}, {2, 13}, {7, 2},
+                                        {7, 13}, {2, 7},   {13, 7}, {5, 10}, {10, 5}};
+    for (int player = 0; player < players && player < 10; ++player) {
         const auto at = [&](int i) { return corners[player][i] * 128 + 64; };
         const auto owner = static_cast<std::uint32_t>(player);
         structures.push_back(objectRecord("A0CommandCentre", 100 + owner, at(0), at(1), owner, 120));
         droids.push_back(objectRecord("ConstructionDroid", 200 + owner, at(0) + 128, at(1), owner, 76));
     }
-    structures.push_back(objectRecord("A0BaBaFactory", 300, 8 * 128 + 64, 8 * 128 + 64, 7, 120, 90));
+    // The scavengers take player 7, or the slot after the last player on maps of more than seven.
+    const auto scavengers = static_cast<std::uint32_t>(players > 7 ? players : 7);
+    structures.push_back(objectRecord("A0BaBaFactory", 300, 8 * 128 + 64, 8 * 128 + 64, scavengers, 120, 90));
     files.structures = objectFile("stru", 8, structures);
     files.features = objectFile("feat", 8,
                                 {objectRecord("OilResource", 400, 5 * 128 + 64, 5 * 128 + 64, 0, 76),
@@ -106,7 +109,8 @@ std::string mapArchive(const std::vector<MapFilesSpec>& maps,
         // The list names map files six to a map, in the order they come.
         for (const std::string* data :
              {&files.droids, &files.features, &files.map, &files.structures, &files.tags, &files.terrain})
-            writer.entry(hash++, *data);
+            if (!data->empty()) // a map saved without a tag list has five files
+                writer.entry(hash++, *data);
         writer.entry(hash++, files.game.empty() ? std::string("none") : files.game);
     }
     if (!others.empty()) {

@@ -33,7 +33,7 @@ protected:
     {
         MapFilesSpec bad = playableMap(2, "Nine");
         bad.map = MapWriter(16, 16, 9).build();
-        const std::string path = m_dir.write("maps.wdg", mapArchive({playableMap(4, "Rush"), bad}));
+        const std::string path = m_dir.write("maps.wdg", mapArchive({playableMap(4, "Dune"), bad}));
         LoadOutcome outcome = loadArchive(path, Catalogues{}, {});
         EXPECT_EQ(outcome.status, LoadStatus::Loaded);
         return std::move(outcome.archive);
@@ -74,17 +74,44 @@ TEST_F(WzExportDialogTest, TheDialogListsTheMapsWithTheirTilesetsAndAPreview)
     WzExportDialog dialog(prompter, *archive, QString::fromStdString(m_dir.path()));
     auto* maps = in<QTreeWidget>(dialog, QStringLiteral("mapList"));
     ASSERT_EQ(maps->topLevelItemCount(), 2);
-    EXPECT_EQ(maps->topLevelItem(0)->text(0), QStringLiteral("rush"));
+    EXPECT_EQ(maps->topLevelItem(0)->text(0), QStringLiteral("dune"));
     EXPECT_EQ(maps->topLevelItem(0)->text(1), QStringLiteral("4"));
     EXPECT_EQ(maps->topLevelItem(0)->checkState(0), Qt::Checked);
-    EXPECT_EQ(maps->topLevelItem(0)->text(3),
-              QStringLiteral("arizona, guessed from the map's terrain types"));
+    // The notes say where the tileset, name and players come from, before anything is written.
+    const QString notes = maps->topLevelItem(0)->text(3);
+    EXPECT_TRUE(notes.startsWith(QStringLiteral("arizona, guessed from the map's terrain types; ")))
+        << notes.toStdString();
+    EXPECT_TRUE(notes.contains(QStringLiteral("name from the .gam's level name"))) << notes.toStdString();
+    EXPECT_TRUE(notes.contains(QStringLiteral("4 players from its objects"))) << notes.toStdString();
+    EXPECT_FALSE(notes.contains(QStringLiteral("warning"))) << notes.toStdString();
     // The map that cannot go says why and is not chosen.
     EXPECT_EQ(maps->topLevelItem(1)->checkState(0), Qt::Unchecked);
     EXPECT_TRUE(maps->topLevelItem(1)->text(3).contains(QStringLiteral("version 9 not supported")));
     EXPECT_EQ(in<QComboBox>(dialog, QStringLiteral("tileset1"))->currentText(), QStringLiteral("arizona"));
     const QPixmap preview = in<QLabel>(dialog, QStringLiteral("mapPreview"))->pixmap();
     EXPECT_FALSE(preview.isNull());
+    // A tileset the map's terrain types contradict is warned about as soon as it is picked.
+    auto* tileset = in<QComboBox>(dialog, QStringLiteral("tileset1"));
+    tileset->setCurrentIndex(tileset->findText(QStringLiteral("urban")));
+    EXPECT_TRUE(maps->topLevelItem(0)->text(3).contains(
+        QStringLiteral("warning: the map's terrain types are nearest the arizona tileset's, not the urban")))
+        << maps->topLevelItem(0)->text(3).toStdString();
+}
+
+TEST_F(WzExportDialogTest, TheNamesShownAreTheOnesTheExportWillWrite)
+{
+    const std::string path = m_dir.write(
+        "twins.wdg", mapArchive({playableMap(2, "Twin"), playableMap(3, "Twin"), playableMap(2, "2fast")}));
+    LoadOutcome outcome = loadArchive(path, Catalogues{}, {});
+    ASSERT_EQ(outcome.status, LoadStatus::Loaded);
+    WzExportDialog dialog(prompter, *outcome.archive, QString::fromStdString(m_dir.path()));
+    auto* maps = in<QTreeWidget>(dialog, QStringLiteral("mapList"));
+    ASSERT_EQ(maps->topLevelItemCount(), 3);
+    EXPECT_EQ(maps->topLevelItem(0)->text(0), QStringLiteral("twin"));
+    EXPECT_EQ(maps->topLevelItem(1)->text(0), QStringLiteral("twin-2"));
+    EXPECT_TRUE(maps->topLevelItem(1)->text(3).contains(QStringLiteral("another package of this export")));
+    EXPECT_EQ(maps->topLevelItem(2)->text(0), QStringLiteral("map-2fast"));
+    EXPECT_TRUE(maps->topLevelItem(2)->text(3).contains(QStringLiteral("beginning with a digit")));
 }
 
 TEST_F(WzExportDialogTest, ExportWritesTheChosenMapsAndTheModAndShowsTheReport)
@@ -136,7 +163,7 @@ TEST_F(WzExportDialogTest, BadChoicesAreSaidAndNothingIsWritten)
     prompter.answerMessage(Prompter::Answer::Ok);
     EXPECT_FALSE(dialog.exportPackages());
     EXPECT_TRUE(prompter.prompts().back().text.contains(QStringLiteral("lower case")));
-    EXPECT_FALSE(fs::exists(m_dir.path() + "/4c-rush.wz"));
+    EXPECT_FALSE(fs::exists(m_dir.path() + "/4c-dune.wz"));
 }
 
 TEST_F(WzExportDialogTest, BrowseChoosesTheFolderAndCancelKeepsIt)

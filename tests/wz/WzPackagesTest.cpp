@@ -312,8 +312,8 @@ TEST(WzExport, EveryGoodMapIsWrittenAndEveryBadOneIsNamedWithNothingWritten)
     tileBeyond.map = MapWriter(16, 16).tile(0, 0, 81, 0).build(); // beyond every tileset
     const TempDir folder;
     const std::string path =
-        folder.write("maps.wdg", mapArchive({playableMap(4, "Rush"), noTerrain, version9, tileBeyond,
-                                             playableMap(8, "Sk-Manhattan-T1", 40)}));
+        folder.write("maps.wdg", mapArchive({playableMap(4, "Dune"), noTerrain, version9, tileBeyond,
+                                             playableMap(8, "Sk-Harbour-T1", 40)}));
     auto archive = load(path);
     ASSERT_EQ(findMapSources(*archive).size(), 5u);
     const std::string out = folder.path() + "/out";
@@ -326,11 +326,11 @@ TEST(WzExport, EveryGoodMapIsWrittenAndEveryBadOneIsNamedWithNothingWritten)
         const char* says; // the package's name, or the error
     };
     const Expected expected[] = {
-        {true, "4c-rush.wz"},
+        {true, "4c-dune.wz"},
         {false, "it has no terrain types (ttypes.ttp)"},
         {false, "version 9 not supported"},
         {false, "tile number 81 is beyond"},
-        {true, "8c-manhattan.wz"},
+        {true, "8c-harbour.wz"},
     };
     for (std::size_t i = 0; i < reports.size(); ++i) {
         SCOPED_TRACE(i);
@@ -345,24 +345,23 @@ TEST(WzExport, EveryGoodMapIsWrittenAndEveryBadOneIsNamedWithNothingWritten)
     for (const auto& entry : fs::directory_iterator(out))
         written.push_back(entry.path().filename().string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"4c-rush.wz", "8c-manhattan.wz"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"4c-dune.wz", "8c-harbour.wz"}));
 
-    const PackageFiles rush = filesOfZip(out + "/4c-rush.wz");
+    const PackageFiles dune = filesOfZip(out + "/4c-dune.wz");
     std::vector<std::string> paths;
-    for (const PackageFile& file : rush)
+    for (const PackageFile& file : dune)
         paths.push_back(file.path);
     EXPECT_EQ(paths,
               (std::vector<std::string>{
-                  "4c-rush.xplayers.lev", "multiplay/maps/4c-rush.gam", "multiplay/maps/4c-rush/game.map",
-                  "multiplay/maps/4c-rush/ttypes.ttp", "multiplay/maps/4c-rush/struct.bjo",
-                  "multiplay/maps/4c-rush/feat.bjo", "multiplay/maps/4c-rush/dinit.bjo"}));
-    EXPECT_NE(fileOf(rush, "4c-rush.xplayers.lev").find("level   rush-T1\nplayers 4\n"), std::string::npos);
-    EXPECT_TRUE(checkMapPackage(rush).empty());
+                  "4c-dune.xplayers.lev", "multiplay/maps/4c-dune.gam", "multiplay/maps/4c-dune/game.map",
+                  "multiplay/maps/4c-dune/ttypes.ttp", "multiplay/maps/4c-dune/struct.bjo",
+                  "multiplay/maps/4c-dune/feat.bjo", "multiplay/maps/4c-dune/dinit.bjo"}));
+    EXPECT_NE(fileOf(dune, "4c-dune.xplayers.lev").find("level   dune-T1\nplayers 4\n"), std::string::npos);
+    EXPECT_TRUE(checkMapPackage(dune).empty());
     // The map of version 40 is carried as it is.
-    EXPECT_EQ(
-        readGameMap(fileOf(filesOfZip(out + "/8c-manhattan.wz"), "multiplay/maps/8c-manhattan/game.map"))
-            .map.version,
-        40u);
+    EXPECT_EQ(readGameMap(fileOf(filesOfZip(out + "/8c-harbour.wz"), "multiplay/maps/8c-harbour/game.map"))
+                  .map.version,
+              40u);
 }
 
 TEST(WzExport, ADamagedArchiveOrOneChangingWhileReadNamesTheMapAndTheOthersStillGo)
@@ -504,39 +503,39 @@ TEST(WzExport, ALevelFileInTheArchiveNamesTheMapAndItsTileset)
 TEST(WzExport, TheWriterLosesNothing)
 {
     const TempDir folder;
-    const std::string archivePath = folder.write("maps.wdg", mapArchive({playableMap(4, "Rush")}));
+    const std::string archivePath = folder.write("maps.wdg", mapArchive({playableMap(4, "Dune")}));
     auto archive = load(archivePath);
     const std::string out = folder.path() + "/out";
     fs::create_directory(out);
 
     // A FIFO where the package goes is refused and left alone.
-    ASSERT_EQ(::mkfifo((out + "/4c-rush.wz").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((out + "/4c-dune.wz").c_str(), 0600), 0);
     std::vector<PackageReport> reports = exportWz(*archive, out, {});
     EXPECT_FALSE(reports.at(0).written);
-    EXPECT_TRUE(fs::is_fifo(out + "/4c-rush.wz"));
-    fs::remove(out + "/4c-rush.wz");
+    EXPECT_TRUE(fs::is_fifo(out + "/4c-dune.wz"));
+    fs::remove(out + "/4c-dune.wz");
 
     // A link is followed: the link stays, the file it names gets the package.
     fs::create_directory(out + "/real");
     folder.write("out/real/target.wz", "an older package");
-    fs::create_symlink("real/target.wz", out + "/4c-rush.wz");
+    fs::create_symlink("real/target.wz", out + "/4c-dune.wz");
     reports = exportWz(*archive, out, {});
     ASSERT_TRUE(reports.at(0).written) << reports[0].error;
-    EXPECT_TRUE(fs::is_symlink(out + "/4c-rush.wz"));
+    EXPECT_TRUE(fs::is_symlink(out + "/4c-dune.wz"));
     EXPECT_TRUE(checkMapPackage(filesOfZip(out + "/real/target.wz")).empty());
-    fs::remove(out + "/4c-rush.wz");
+    fs::remove(out + "/4c-dune.wz");
 
     // A read-only package already there is kept as it is, even for the administrator.
-    folder.write("out/4c-rush.wz", "an older package");
-    fs::permissions(out + "/4c-rush.wz", fs::perms::owner_read);
+    folder.write("out/4c-dune.wz", "an older package");
+    fs::permissions(out + "/4c-dune.wz", fs::perms::owner_read);
     reports = exportWz(*archive, out, {});
     EXPECT_FALSE(reports.at(0).written);
     EXPECT_NE(reports[0].error.find("write-protected"), std::string::npos) << reports[0].error;
-    EXPECT_EQ(readFile(out + "/4c-rush.wz"), "an older package");
-    fs::remove(out + "/4c-rush.wz");
+    EXPECT_EQ(readFile(out + "/4c-dune.wz"), "an older package");
+    fs::remove(out + "/4c-dune.wz");
 
     // The archive itself, by name or by a link, is not replaced.
-    const std::string selfPath = folder.write("4c-rush.wz", readFile(archivePath));
+    const std::string selfPath = folder.write("4c-dune.wz", readFile(archivePath));
     auto self = load(selfPath);
     reports = exportWz(*self, folder.path(), {});
     EXPECT_FALSE(reports.at(0).written);
@@ -558,7 +557,7 @@ TEST(WzExport, TheWriterLosesNothing)
     std::thread second([&] { exportWz(*other, out, {}); });
     exportWz(*archive, out, {});
     second.join();
-    EXPECT_TRUE(checkMapPackage(filesOfZip(out + "/4c-rush.wz")).empty());
+    EXPECT_TRUE(checkMapPackage(filesOfZip(out + "/4c-dune.wz")).empty());
     for (const auto& entry : fs::directory_iterator(out))
         EXPECT_NE(entry.path().filename().string().rfind(".tallowmere-", 0), 0u) << entry.path();
 }

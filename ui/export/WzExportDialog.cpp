@@ -5,6 +5,7 @@
 #include "render/MapPicture.h"
 #include "render/MapTilePage.h"
 #include "ui/widgets/Prompter.h"
+#include "wz/PackageNames.h"
 #include "wz/WzExport.h"
 
 #include <QCheckBox>
@@ -42,6 +43,28 @@ QString fromLatin1(std::string_view text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Where the name, players and tileset of a map come from, and what is wrong with it, before
+// anything is written.
+std::string mapNotes(const PlannedMap& plan)
+{
+    const MapDescription& description = plan.description;
+    std::string contradiction;
+    const TilesetChoice tileset = packageTileset(description, plan.choice, contradiction);
+    std::string notes = describeTilesetChoice(tileset) + "; name from " + description.nameFrom + "; " +
+                        std::to_string(description.players) + " players from " + description.playersFrom;
+    std::vector<std::string> problems = plan.nameNotes;
+    if (!plan.nameError.empty())
+        problems.push_back(plan.nameError);
+    if (!contradiction.empty())
+        problems.push_back(contradiction);
+    if (description.players < description.startPositions)
+        problems.push_back("its objects give " + std::to_string(description.startPositions) +
+                           " start positions: the game drops the others' structures");
+    for (const std::string& problem : problems)
+        notes += "; warning: " + problem;
+    return notes;
+}
+
 } // namespace
 
 WzExportDialog::WzExportDialog(Prompter& prompter, const LoadedArchive& archive, const QString& folder,
@@ -58,17 +81,22 @@ WzExportDialog::WzExportDialog(Prompter& prompter, const LoadedArchive& archive,
     mapList->setRootIsDecorated(false);
     mapList->header()->setStretchLastSection(true);
     m_sources = findMapSources(archive);
+    // What each map will be written as, with the names reserved as the export reserves them.
+    PackageNames names(gameMapNames());
     for (const MapSource& source : m_sources) {
-        const MapDescription description = describeMap(archive, source);
+        const PlannedMap plan = planMap(names, archive, source, {});
+        const MapDescription& description = plan.description;
         auto* item = new QTreeWidgetItem(mapList);
-        item->setText(NameColumn, QString::fromStdString(description.name));
+        item->setText(NameColumn,
+                      QString::fromStdString(plan.choice.name.empty() ? description.name : plan.choice.name));
         item->setText(PlayersColumn, QString::number(description.players));
         item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
         item->setCheckState(NameColumn, description.error.empty() ? Qt::Checked : Qt::Unchecked);
         item->setText(WhyColumn,
                       description.error.empty()
-                          ? QString::fromStdString(describeTilesetChoice(description.tileset))
+                          ? QString::fromStdString(mapNotes(plan))
                           : tr("Can't be exported: %1").arg(QString::fromStdString(description.error)));
+        item->setToolTip(WhyColumn, item->text(WhyColumn));
         auto* tileset = new QComboBox(mapList);
         tileset->setObjectName(QStringLiteral("tileset%1").arg(source.number));
         for (const Tileset known : kTilesets)
@@ -76,11 +104,18 @@ WzExportDialog::WzExportDialog(Prompter& prompter, const LoadedArchive& archive,
         tileset->setCurrentIndex(tileset->findData(static_cast<int>(description.tileset.tileset)));
         mapList->setItemWidget(item, TilesetColumn, tileset);
         // The preview follows the tileset picked for its map.
-        connect(tileset, &QComboBox::currentIndexChanged, this, [this, item] {
+        // The preview and the notes follow the tileset picked for its map.
+        const std::size_t index = m_plans.size();
+        connect(tileset, &QComboBox::currentIndexChanged, this, [this, item, tileset, index] {
+            PlannedMap changed = m_plans[index];
+            changed.choice.tileset = static_cast<Tileset>(tileset->currentData().toInt());
+            if (changed.description.error.empty())
+                item->setText(WhyColumn, QString::fromStdString(mapNotes(changed)));
             mapList->setCurrentItem(item);
             mapList_CurrentChanged();
         });
         m_descriptions.push_back(description);
+        m_plans.push_back(plan);
     }
     connect(mapList, &QTreeWidget::currentItemChanged, this, &WzExportDialog::mapList_CurrentChanged);
 

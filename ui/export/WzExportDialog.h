@@ -1,7 +1,8 @@
 #pragma once
 
+#include "archive/MapSources.h"
 #include "wz/MapPackage.h"
-#include "wz/MapSources.h"
+#include "wz/PackageNames.h"
 
 #include <QDialog>
 
@@ -20,8 +21,9 @@ namespace tallowmere {
 class Prompter;
 struct LoadedArchive;
 
-// "Export for Warzone 2100 4.x": the archive's maps with their name, players and tileset (each
-// editable) and a preview of the one chosen, a mod package of the rest, and the folder the
+// "Export for Warzone 2100 4.x": the archive's maps with the name, players and tileset each will
+// be written with (each editable), where each came from and the map's problems, and a preview of
+// the one chosen, a mod package of the rest, and the folder the
 // packages go to. Export writes them one after another with progress and then shows the report.
 class WzExportDialog final : public QDialog
 {
@@ -45,6 +47,7 @@ private:
     const LoadedArchive& m_archive;
     std::vector<MapSource> m_sources;
     std::vector<MapDescription> m_descriptions;
+    std::vector<PlannedMap> m_plans; // what each map will be written as, before any change
 
     QTreeWidget* mapList = nullptr;
     QLabel* mapPreview = nullptr;

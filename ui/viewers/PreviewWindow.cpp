@@ -10,7 +10,7 @@
 #include "ui/viewers/MapView.h"
 #include "ui/viewers/ModelView.h"
 #include "ui/viewers/StatsTableView.h"
-#include "wz/MapSources.h"
+#include "archive/MapSources.h"
 
 #include <QAction>
 #include <QBuffer>
