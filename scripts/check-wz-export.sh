@@ -407,10 +407,11 @@ play() {
     local status=0
     unshare -rn env ALSOFT_DRIVERS=null timeout 180 "$game" --configdir="$cfg" --headless --autogame --sound \
         --debug=warning --skirmish=check.json --saveandquit=/check/run.gam "${option[@]}" >"$cfg/log" 2>&1 || status=$?
-    # The update check fails without network; music, key maps, the missing window and the
-    # player numbers of features (which the game's own maps carry) are no fault of a package.
+    # The update check fails without network; music, key maps, the missing window, the player
+    # numbers of features and features off the tile grid (which the game's own maps carry, its
+    # Mountain among them) are no fault of a package.
     grep -iE '^(error|fatal)|^warning' "$cfg/log" |
-        grep -vE 'Update check request failed|failed update check|No music configured|wzSetWindowIsResizable|Loading key map failed|Ignoring player\([0-9]+\) for feature' >"$cfg/problems" || true
+        grep -vE 'Update check request failed|failed update check|No music configured|wzSetWindowIsResizable|Loading key map failed|Ignoring player\([0-9]+\) for feature|Feature not aligned' >"$cfg/problems" || true
     if [ "$status" -ne 0 ]; then
         echo "the game exited with $status" >"$cfg/outcome"
     elif ! grep -q "\"level/map\": \"$level\"" "$cfg/check/run/gameinfo.json" 2>/dev/null; then
