@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace tallowmere {
 namespace {
 
@@ -93,6 +95,10 @@ Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         break;
+    case Buttons::YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        break;
     case Buttons::SaveDiscardCancel:
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Save);
@@ -117,7 +123,7 @@ Prompter::Answer QtPrompter::message(QWidget* parent, const QString& text, const
         // Closing the box from its title bar: the safe answer of each set.
         if (buttons == Buttons::AbortRetryIgnore)
             return Answer::Abort;
-        if (buttons == Buttons::YesNo)
+        if (buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo)
             return Answer::No;
         if (buttons == Buttons::SaveDiscardCancel)
             return Answer::Cancel;
@@ -154,6 +160,19 @@ QString QtPrompter::input(QWidget* parent, const QString& prompt, const QString&
     bool ok = false;
     const QString text =
         QInputDialog::getText(dialogAnchor(parent), title, prompt, QLineEdit::Normal, initial, &ok);
+    return ok ? text : QString();
+}
+
+QString QtPrompter::chooseText(QWidget* parent, const QString& prompt, const QString& title,
+                               const QStringList& choices, const QString& initial)
+{
+    bool ok = false;
+    QStringList items = choices;
+    if (!initial.isEmpty() && !items.contains(initial))
+        items.prepend(initial);
+    const QString text =
+        QInputDialog::getItem(dialogAnchor(parent), title, prompt, items,
+                              std::max(0, static_cast<int>(items.indexOf(initial))), true, &ok);
     return ok ? text : QString();
 }
 
