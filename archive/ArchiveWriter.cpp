@@ -95,9 +95,9 @@ public:
         if (!S_ISREG(m_opened.st_mode))
             return "Couldn't read " + path + ": not a regular file";
         if (static_cast<std::uint64_t>(m_opened.st_size) != expected)
-            return path + " changed while the archive was made: it holds " +
+            return path + " has changed since it was taken for the archive: it holds " +
                    std::to_string(m_opened.st_size) + " bytes, not the " + std::to_string(expected) +
-                   " it held when the work began";
+                   " it held then";
         return {};
     }
     // Empty when the file is still as it was when opened.

@@ -43,6 +43,8 @@ std::string resourceListName(std::uint32_t nameHash, const Catalogues& catalogue
 {
     if (const auto* row = catalogues.names.FindFileName(hashKey(nameHash)))
         return (*row)[1];
+    if (const RememberedNames::Row* row = catalogues.remembered.find(nameHash))
+        return (*row)[1];
     std::string name = "$" + hashText(nameHash);
     if (name.back() == '6')
         name += ".wrf";
@@ -63,17 +65,31 @@ void nameEntry(Entry& entry, std::uint32_t typeHash, BlockCache& data, NamingCou
 
     char tag[4];
     if (entry.size > 5 && !entry.passThrough && readTag(entry, data, tag)) {
+        // A map's file keeps its place in the count either way; a name the user gave it (adding
+        // "5c-bloat.gam") is shown instead of the tag's, in the folder given with it.
+        const RememberedNames::Row* given = catalogues.remembered.find(entry.nameHash);
         for (const ContentTag& known : kMapTags) {
             if (std::memcmp(tag, known.tag, 4) == 0) {
                 entry.name = known.fileName;
                 entry.directory = "Map" + std::to_string(counters.maps / kFilesPerMap + 1);
                 ++counters.maps;
+                if (given) {
+                    entry.name = (*given)[1];
+                    if (!(*given)[3].empty())
+                        entry.directory = (*given)[3];
+                    entry.remembered = true;
+                }
                 return;
             }
         }
         if (std::memcmp(tag, kGameTag, 4) == 0) {
             ++counters.games;
             entry.name = "(" + std::to_string(counters.games) + ") $" + hashText(entry.nameHash) + ".gam";
+            if (given) {
+                entry.name = (*given)[1];
+                entry.directory = (*given)[3];
+                entry.remembered = true;
+            }
             return;
         }
     }

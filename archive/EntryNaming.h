@@ -18,8 +18,8 @@ struct NamingCounters
     int games = 0;
 };
 
-// A resource list's display name: its catalogue name, or "$" + hash text, with ".wrf" behind
-// hash texts that end in the digit 6.
+// A resource list's display name: its catalogue name, else the name the user gave it (remembered),
+// else "$" + hash text, with ".wrf" behind hash texts that end in the digit 6.
 std::string resourceListName(std::uint32_t nameHash, const Catalogues& catalogues);
 
 // The block size of the cache `nameEntry` reads tags through. Only the first four bytes of each

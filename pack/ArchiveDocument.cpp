@@ -6,6 +6,8 @@
 #include "gamehash/HashText.h"
 #include "pack/ArchiveEdits.h"
 #include "pack/EmbeddedNames.h"
+#include "pack/EntryTyping.h"
+#include "pack/HashNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -99,7 +101,7 @@ bool sameListShape(const DocumentState& before, const DocumentState& after)
         const DocumentList& one = before.lists[i];
         const DocumentList& other = after.lists[i];
         if (one.nameHash != other.nameHash || one.name != other.name ||
-            one.originalIndex != other.originalIndex)
+            one.originalIndex != other.originalIndex || one.nameGiven != other.nameGiven)
             return false;
     }
     return true;
@@ -234,6 +236,7 @@ std::unique_ptr<ArchiveDocument> ArchiveDocument::open(std::shared_ptr<ByteSourc
             entry.directory = shown.directory;
             entry.originalRow = row;
             document->m_originalRecords.push_back(entry.record);
+            document->m_originalDirectories.push_back(entry.directory);
             list.entries.push_back(std::move(entry));
         }
         state.lists.push_back(std::move(list));
@@ -250,6 +253,11 @@ std::unique_ptr<ArchiveDocument> ArchiveDocument::makeNew(const std::string& lis
     list.nameHash = fileNameHash(listName);
     list.name = resourceListName(list.nameHash, catalogues);
     list.originalIndex = 0;
+    // The name the user gave a list no catalogue knows is shown, and remembered once saved.
+    if (list.name[0] == '$') {
+        list.name = listName;
+        list.nameGiven = true;
+    }
     document->m_original.lists.push_back(list);
     document->m_state = document->m_original;
     return document;
@@ -266,6 +274,7 @@ void ArchiveDocument::nameFrom(const Entries& entries)
                     continue;
                 entry.name = entries[row].name;
                 entry.directory = entries[row].directory;
+                m_originalDirectories[static_cast<std::size_t>(row)] = entry.directory;
             }
         }
     }
@@ -274,6 +283,14 @@ void ArchiveDocument::nameFrom(const Entries& entries)
 bool ArchiveDocument::changedOnDisk() const
 {
     return m_source && !m_path.empty() && fileStamp(m_path) != m_stamp;
+}
+
+bool ArchiveDocument::replacedOnDisk() const
+{
+    if (!changedOnDisk())
+        return false;
+    const std::array<long long, 5> now = fileStamp(m_path);
+    return now[0] != m_stamp[0] || now[1] != m_stamp[1];
 }
 
 DocumentEntry* ArchiveDocument::entryAt(std::size_t list, std::size_t index)
@@ -333,6 +350,10 @@ const DocumentEntry* ArchiveDocument::collisionWith(const std::string& name, std
 RememberedNames ArchiveDocument::givenNames() const
 {
     RememberedNames names;
+    for (const DocumentList& list : m_state.lists) {
+        if (list.nameGiven && !hashInName(list.name) && fileNameHash(list.name) == list.nameHash)
+            names.add(list.name, kEmbeddedNamesType, "");
+    }
     for (const DocumentList& list : m_state.lists)
         for (const DocumentEntry& entry : list.entries)
             if (entry.nameGiven && !entry.deleted)
@@ -393,33 +414,78 @@ std::string collision(const std::string& name, const DocumentEntry& holder)
 } // namespace
 
 std::string ArchiveDocument::addFile(std::size_t list, const std::string& file, const std::string& name,
-                                     const std::string& typeName)
+                                     const std::string& typeName, const std::optional<std::string>& directory)
 {
-    if (list >= m_state.lists.size())
-        return "There is no resource list to add " + name + " to";
-    if (std::string problem = nameProblem(name, 4096, "name"); !problem.empty())
-        return problem;
-    if (typeName.empty())
-        return "Choose a type for " + name;
-    const std::uint32_t nameHash = fileNameHash(name);
-    if (const DocumentEntry* holder = hashHolder(nameHash, m_state.lists.size(), 0))
-        return collision(name, *holder);
     DocumentEntry entry;
     if (std::string problem = entryFileSize(file, entry.record.size); !problem.empty())
         return problem;
-    entry.record.nameHash = nameHash;
-    entry.record.typeHash = typeNameHash(typeName);
     entry.content.path = file;
     entry.file = file;
     entry.name = name;
     entry.type = typeName;
-    entry.directory = directoryOf(name);
+    return add(list, std::move(entry), directory);
+}
+
+std::string ArchiveDocument::addData(std::size_t list, const std::string& label, std::string data,
+                                     const std::string& name, const std::string& typeName,
+                                     const std::optional<std::string>& directory)
+{
+    if (data.size() > 0xFFFFFFFEu)
+        return "Couldn't use " + label + ": an archive entry holds at most 4294967294 bytes";
+    DocumentEntry entry;
+    entry.record.size = static_cast<std::uint32_t>(data.size());
+    entry.content.source = std::make_shared<MemorySource>(std::move(data));
+    entry.file = label;
+    entry.name = name;
+    entry.type = typeName;
+    return add(list, std::move(entry), directory);
+}
+
+std::string ArchiveDocument::add(std::size_t list, DocumentEntry entry,
+                                 const std::optional<std::string>& directory)
+{
+    const std::string& name = entry.name;
+    if (list >= m_state.lists.size())
+        return "There is no resource list to add " + name + " to";
+    if (std::string problem = nameProblem(name, 4096, "name"); !problem.empty())
+        return problem;
+    if (entry.type.empty())
+        return "Choose a type for " + name;
+    const std::uint32_t nameHash = fileNameHash(name);
+    if (const DocumentEntry* holder = hashHolder(nameHash, m_state.lists.size(), 0))
+        return collision(name, *holder);
+    entry.record.nameHash = nameHash;
+    entry.record.typeHash = typeNameHash(entry.type);
+    entry.directory =
+        directory ? normalFolder(*directory) : folderForNewEntry(name, entry.type, m_catalogues);
     entry.nameGiven = true;
     m_state.lists[list].entries.push_back(std::move(entry));
     return {};
 }
 
 std::string ArchiveDocument::replaceData(std::size_t list, std::size_t index, const std::string& file)
+{
+    std::uint32_t size = 0;
+    if (std::string problem = entryFileSize(file, size); !problem.empty())
+        return problem;
+    EntryContent content;
+    content.path = file;
+    return replaceWith(list, index, file, size, std::move(content));
+}
+
+std::string ArchiveDocument::replaceData(std::size_t list, std::size_t index, const std::string& label,
+                                         std::string data)
+{
+    if (data.size() > 0xFFFFFFFEu)
+        return "Couldn't use " + label + ": an archive entry holds at most 4294967294 bytes";
+    const auto size = static_cast<std::uint32_t>(data.size());
+    EntryContent content;
+    content.source = std::make_shared<MemorySource>(std::move(data));
+    return replaceWith(list, index, label, size, std::move(content));
+}
+
+std::string ArchiveDocument::replaceWith(std::size_t list, std::size_t index, const std::string& label,
+                                         std::uint32_t size, EntryContent content)
 {
     DocumentEntry* entry = entryAt(list, index);
     if (!entry)
@@ -429,15 +495,11 @@ std::string ArchiveDocument::replaceData(std::size_t list, std::size_t index, co
             return "Couldn't bring " + entry->name + " back with new data: " + holder->name +
                    " holds its hash now, and the game could not tell them apart";
     }
-    std::uint32_t size = 0;
-    if (std::string problem = entryFileSize(file, size); !problem.empty())
-        return problem;
     entry->record.size = size;
     // A pass-through entry given data becomes an ordinary one at the canonical place.
     entry->record.dataOffset = 0;
-    entry->content = EntryContent{};
-    entry->content.path = file;
-    entry->file = file;
+    entry->content = std::move(content);
+    entry->file = label;
     entry->deleted = false;
     return {};
 }
@@ -456,11 +518,14 @@ std::string ArchiveDocument::setDeleted(std::size_t list, std::size_t index, boo
     return {};
 }
 
-std::string ArchiveDocument::rename(std::size_t list, std::size_t index, const std::string& name)
+std::string ArchiveDocument::rename(std::size_t list, std::size_t index, const std::string& typed)
 {
     DocumentEntry* entry = entryAt(list, index);
     if (!entry)
         return "There is no such entry";
+    std::string folder;
+    std::string name;
+    splitFolder(typed, folder, name);
     if (std::string problem = nameProblem(name, 4096, "name"); !problem.empty())
         return problem;
     const std::uint32_t nameHash = fileNameHash(name);
@@ -468,7 +533,24 @@ std::string ArchiveDocument::rename(std::size_t list, std::size_t index, const s
         return collision(name, *holder);
     entry->record.nameHash = nameHash;
     entry->name = name;
-    entry->directory = directoryOf(name);
+    if (typed.find_first_of("\\/") != std::string::npos)
+        entry->directory = folder;
+    // The type shown may be the catalogue's for the old name, not the record's: the entry keeps
+    // what the user saw, whatever its new name tells.
+    if (!entry->type.empty() && entry->type[0] != '$' && typeNameHash(entry->type) != entry->record.typeHash)
+        entry->record.typeHash = typeNameHash(entry->type);
+    entry->nameGiven = true;
+    return {};
+}
+
+std::string ArchiveDocument::setDirectory(std::size_t list, std::size_t index, const std::string& directory)
+{
+    DocumentEntry* entry = entryAt(list, index);
+    if (!entry)
+        return "There is no such entry";
+    if (directory.find('"') != std::string::npos)
+        return "A folder cannot hold a quote";
+    entry->directory = normalFolder(directory);
     entry->nameGiven = true;
     return {};
 }
@@ -534,6 +616,21 @@ std::string ArchiveDocument::setRequired(const std::vector<RequiredRecord>& requ
     return {};
 }
 
+bool ArchiveDocument::requiredFromText(const std::string& text, RequiredRecord& required)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == 0 || colon == std::string::npos || colon > 10 ||
+        text.find_first_not_of("0123456789") != colon)
+        return false;
+    const unsigned long long id = std::stoull(text.substr(0, colon));
+    const std::string name = text.substr(colon + 1);
+    if (id > 0xFFFFFFFFull || name.size() > 15)
+        return false;
+    required.id = static_cast<std::uint32_t>(id);
+    required.name = nameFieldOf(name);
+    return true;
+}
+
 std::string ArchiveDocument::addList(const std::string& name)
 {
     if (std::string problem = nameProblem(name, 4096, "list's name"); !problem.empty())
@@ -545,8 +642,10 @@ std::string ArchiveDocument::addList(const std::string& name)
     DocumentList list;
     list.nameHash = nameHash;
     list.name = resourceListName(nameHash, m_catalogues);
-    if (list.name[0] == '$')
+    if (list.name[0] == '$') {
         list.name = name;
+        list.nameGiven = true;
+    }
     m_state.lists.push_back(std::move(list));
     return {};
 }
@@ -565,7 +664,8 @@ std::string ArchiveDocument::renameList(std::size_t index, const std::string& na
     DocumentList& list = m_state.lists[index];
     list.nameHash = nameHash;
     list.name = resourceListName(nameHash, m_catalogues);
-    if (list.name[0] == '$')
+    list.nameGiven = list.name[0] == '$';
+    if (list.nameGiven)
         list.name = name;
     return {};
 }
@@ -589,6 +689,27 @@ EntryChange ArchiveDocument::change(const DocumentEntry& entry) const
     return changedFields(entry).empty() ? EntryChange::Unchanged : EntryChange::Changed;
 }
 
+std::string ArchiveDocument::changeText(const DocumentEntry& entry) const
+{
+    switch (change(entry)) {
+    case EntryChange::Unchanged:
+        return {};
+    case EntryChange::Added:
+        return "added";
+    case EntryChange::Replaced:
+        return "replaced";
+    case EntryChange::Deleted:
+        return "deleted";
+    case EntryChange::Changed:
+        break;
+    }
+    std::string text = "changed: ";
+    const std::vector<std::string> fields = changedFields(entry);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        text += (i ? ", " : "") + fields[i];
+    return text;
+}
+
 std::vector<std::string> ArchiveDocument::changedFields(const DocumentEntry& entry) const
 {
     std::vector<std::string> fields;
@@ -603,6 +724,8 @@ std::vector<std::string> ArchiveDocument::changedFields(const DocumentEntry& ent
         fields.push_back("flag");
     if (before->texturePage != entry.record.texturePage)
         fields.push_back("page");
+    if (m_originalDirectories[static_cast<std::size_t>(entry.originalRow)] != entry.directory)
+        fields.push_back("folder");
     return fields;
 }
 

@@ -50,6 +50,7 @@ struct DocumentList
     std::uint32_t nameHash = 0;
     std::string name;       // as the window shows it
     int originalIndex = -1; // the list's place in the archive opened; -1 when added
+    bool nameGiven = false; // the user gave the name here (adding, renaming): remembered when saved
     std::vector<DocumentEntry> entries;
 };
 
@@ -118,6 +119,9 @@ public:
     // Whether the file at path() is no longer the one opened: another program wrote it since, and
     // saving over it would undo what that program did. False for a new archive.
     bool changedOnDisk() const;
+    // Whether it changed by another file taking its place (a new inode), not by a write into the
+    // one opened: the bytes this document reads are then still the ones it opened.
+    bool replacedOnDisk() const;
     const DocumentState& state() const { return m_state; }
     const DocumentState& original() const { return m_original; }
     // Puts back a state this document had (undo and redo).
@@ -136,24 +140,43 @@ public:
 
     // The edits. Each returns why it cannot be made, and then changes nothing; or empty.
     // `list` and `index` name an entry of the current state.
+    // A new entry's folder is `directory` as given ("a\\b"; empty: none), or when none is given
+    // the one folderForNewEntry chooses for its name and type.
     std::string addFile(std::size_t list, const std::string& file, const std::string& name,
-                        const std::string& typeName);
+                        const std::string& typeName, const std::optional<std::string>& directory = {});
+    // The same with data already read (`data`), which `label` names where a file would be: a file
+    // dropped from a window whose copy may be gone by the time the archive is saved.
+    std::string addData(std::size_t list, const std::string& label, std::string data, const std::string& name,
+                        const std::string& typeName, const std::optional<std::string>& directory = {});
     std::string replaceData(std::size_t list, std::size_t index, const std::string& file);
+    // The same with data already read, which `label` names (addData).
+    std::string replaceData(std::size_t list, std::size_t index, const std::string& label, std::string data);
     std::string setDeleted(std::size_t list, std::size_t index, bool deleted);
+    // A name typed with a folder ("a\\b\\name.txt", or with "/") sets both; a bare name keeps the
+    // entry's folder. The entry keeps the type it shows.
     std::string rename(std::size_t list, std::size_t index, const std::string& name);
+    // The folder the game loads the entry from ("a\\b", either slash; empty: the root). Archives
+    // store no folders: it is kept with the entry's name, remembered and embedded.
+    std::string setDirectory(std::size_t list, std::size_t index, const std::string& directory);
     std::string setType(std::size_t list, std::size_t index, const std::string& typeName);
     std::string setFlag(std::size_t list, std::size_t index, unsigned value);
     std::string setPage(std::size_t list, std::size_t index, unsigned value);
     std::string setInternalId(std::uint32_t id);
     std::string setInternalName(const std::string& name);
     std::string setRequired(const std::vector<RequiredRecord>& required);
+    // A required archive typed as "ID:NAME" (such as "0:warzone"): false when it is not one, a
+    // number and a name of at most 15 bytes.
+    static bool requiredFromText(const std::string& text, RequiredRecord& required);
     std::string addList(const std::string& name);
     std::string renameList(std::size_t list, const std::string& name);
     std::string removeList(std::size_t list);
 
     // What happened to an entry, and for a changed one which fields ("name", "type", "flag",
-    // "page").
+    // "page", "folder").
     EntryChange change(const DocumentEntry& entry) const;
+    // The same in words, as the editor's State column shows it: empty, "added", "replaced",
+    // "deleted" or "changed: " and the fields.
+    std::string changeText(const DocumentEntry& entry) const;
     std::vector<std::string> changedFields(const DocumentEntry& entry) const;
     // How many changes are pending: one per entry not unchanged, per header field changed and per
     // list added, renamed or removed.
@@ -162,8 +185,9 @@ public:
     // The archive to write: every entry not deleted, in list order.
     ArchivePlan plan() const;
 
-    // The names the user gave live entries in this document (files added, entries renamed), as
-    // they are remembered after a save: real names only (addGivenName), with type and directory.
+    // The names the user gave live entries in this document (files added, entries renamed, folders
+    // set) and the resource lists added or renamed, as they are remembered after a save: real
+    // names only (addGivenName), with type and directory.
     RememberedNames givenNames() const;
     // The real names of every live entry, with type and directory: what the names entry holds
     // (embedNames), so that the archive names its files wherever it is opened.
@@ -194,7 +218,12 @@ private:
     std::shared_ptr<ByteSource> m_source;
     // What the file was when opened: device, inode, size and modification time.
     std::array<long long, 5> m_stamp{};
-    std::vector<EntryRecord> m_originalRecords; // by original row
+    std::string add(std::size_t list, DocumentEntry entry, const std::optional<std::string>& directory);
+    std::string replaceWith(std::size_t list, std::size_t index, const std::string& label, std::uint32_t size,
+                            EntryContent content);
+
+    std::vector<EntryRecord> m_originalRecords;     // by original row
+    std::vector<std::string> m_originalDirectories; // by original row, as first shown
     DocumentState m_original;
     DocumentState m_state;
 };

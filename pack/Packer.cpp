@@ -291,6 +291,12 @@ void given(PackPlan& pack, const std::string& name, const std::string& type, std
     addGivenName(pack.given, name, type, typeHash, directory, nameHash);
 }
 
+// A resource list's name, remembered as a file's is, so that the list is shown by it.
+void givenList(PackPlan& pack, const std::string& name, std::uint32_t nameHash)
+{
+    addGivenName(pack.given, name, kEmbeddedNamesType, typeNameHash(kEmbeddedNamesType), "", nameHash);
+}
+
 void planFromManifest(const Manifest& manifest, bool wdg4, PackPlan& pack, Collector& collector,
                       TypeNameJudge& types)
 {
@@ -307,6 +313,7 @@ void planFromManifest(const Manifest& manifest, bool wdg4, PackPlan& pack, Colle
     for (const ManifestList& list : manifest.lists) {
         ResourceListRecord record;
         record.nameHash = list.nameHash;
+        givenList(pack, list.name, list.nameHash);
         std::vector<EntryContent> contents;
         for (const ManifestEntry& entry : list.entries) {
             EntryRecord made = entry.record;
@@ -375,6 +382,7 @@ void planFromLists(const std::string& folder, const std::vector<std::string>& li
         if (!utf8ToLatin1(listFile, listName))
             listName = listFile;
         record.nameHash = nameHashOf(listName);
+        givenList(pack, listName, record.nameHash);
         std::vector<EntryContent> contents;
         for (const ResourceListFile& file : parsed.files) {
             EntryRecord made;

@@ -351,7 +351,7 @@ TEST(WriteFaultTest, aDataFileThatChangesWhileItIsPackedIsAnError)
     } cases[] = {
         {"grown before it is read", false,
          [](const std::string& file) { std::ofstream(file, std::ios::app) << "+"; },
-         "changed while the archive was made: it holds 401 bytes, not the 400"},
+         "has changed since it was taken for the archive: it holds 401 bytes, not the 400"},
         {"cut short before it is read", false, [](const std::string& file) { fs::resize_file(file, 10); },
          "it holds 10 bytes, not the 400"},
         {"grown while it is read", true,

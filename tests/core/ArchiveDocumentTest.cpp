@@ -277,8 +277,9 @@ TEST_F(Document, TheNamesGivenAreThoseAddedAndRenamedWhileTheyLast)
     EXPECT_EQ((*model)[2], "IMD");
     const RememberedNames::Row* renamed = given.find(fileNameHash("d.txt"));
     ASSERT_NE(renamed, nullptr);
-    // A renamed entry keeps its type, which is a type name of the catalogue only by its hash.
-    EXPECT_EQ((*renamed)[2], "");
+    // A renamed entry keeps the type it showed (the catalogue's for its old name), which it now
+    // holds in its record too.
+    EXPECT_EQ((*renamed)[2], "TEXT");
     // Every live entry with a real name is one the archive can name in itself.
     EXPECT_EQ(doc->entryNames().size(), 4u); // a.txt, d.txt, c.txt, new.pie
     EXPECT_FALSE(doc->holdsEmbeddedNames());
@@ -362,6 +363,97 @@ TEST(DocumentCollision, TheEditorAndTheCommandLineTellCollisionsAlike)
         EXPECT_EQ(doc->pendingChanges(), 0);
     }
     EXPECT_EQ(doc->addFile(0, file, "new.txt", "TEXT"), "");
+}
+
+} // namespace
+
+namespace {
+
+// A rename keeps the type the entry shows (here the catalogue's, which the record lacks) and its
+// folder; a name typed with a folder gives both.
+TEST_F(Document, ARenameKeepsTypeAndFolderUnlessTheNameGivesThem)
+{
+    const struct
+    {
+        const char* typed;
+        const char* name;
+        const char* directory;
+    } cases[] = {
+        {"mynames.txt", "mynames.txt", "texts"},
+        {"messages\\strings\\names2.txt", "names2.txt", "messages\\strings"},
+        {"messages/strings/names3.txt", "names3.txt", "messages\\strings"},
+        {"\\names4.txt", "names4.txt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        doc->restore(doc->original());
+        ASSERT_EQ(doc->rename(0, 0, c.typed), "");
+        const DocumentEntry& entry = doc->state().lists[0].entries[0];
+        EXPECT_EQ(entry.name, c.name);
+        EXPECT_EQ(entry.directory, c.directory);
+        EXPECT_EQ(entry.type, "TEXT");
+        EXPECT_EQ(entry.record.typeHash, typeNameHash("TEXT"));
+        const RememberedNames given = doc->givenNames();
+        const RememberedNames::Row* row = given.find(fileNameHash(c.name));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ((*row)[2], "TEXT");
+        EXPECT_EQ((*row)[3], c.directory);
+    }
+}
+
+// A folder set on several entries at once is a pending change of each, kept with their names.
+TEST_F(Document, AFolderSetOnSeveralEntriesIsPendingAndRemembered)
+{
+    for (const std::size_t index : {0u, 1u})
+        ASSERT_EQ(doc->setDirectory(0, index, "/stats/mine/"), "");
+    EXPECT_EQ(doc->pendingChanges(), 2);
+    EXPECT_EQ(doc->changedFields(doc->state().lists[0].entries[1]), std::vector<std::string>{"folder"});
+    const RememberedNames given = doc->givenNames();
+    for (const char* name : {"a.txt", "b.txt"}) {
+        const RememberedNames::Row* row = given.find(fileNameHash(name));
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ((*row)[3], "stats\\mine") << name;
+    }
+    EXPECT_NE(doc->setDirectory(0, 0, "bad\"folder"), "");
+}
+
+// A new file's folder: the one given, else as the catalogue places the name and its type.
+TEST_F(Document, ANewFilesFolderIsTheOneGivenElseTheCataloguesChoice)
+{
+    const std::string file = dir.write("x.pie", "PIE 2\n");
+    ASSERT_EQ(doc->addFile(0, file, "b.txt2", "TEXT"), "");
+    ASSERT_EQ(doc->addFile(0, file, "tank.pie", "IMD", std::string("components/weapons")), "");
+    ASSERT_EQ(doc->addFile(0, file, "root.pie", "IMD", std::string()), "");
+    const std::vector<DocumentEntry>& added = doc->state().lists[0].entries;
+    EXPECT_EQ(added[2].directory, "texts") << "the catalogue's TEXT files named like it lie there";
+    EXPECT_EQ(added[3].directory, "components\\weapons");
+    EXPECT_EQ(added[4].directory, "");
+}
+
+// A list named by the user is shown and remembered by that name; a new archive's first list too.
+TEST_F(Document, ListNamesTheUserGaveAreRemembered)
+{
+    ASSERT_EQ(doc->addList("mine.wrf"), "");
+    EXPECT_EQ(doc->state().lists.back().name, "mine.wrf");
+    const RememberedNames given = doc->givenNames();
+    ASSERT_NE(given.find(fileNameHash("mine.wrf")), nullptr);
+    EXPECT_EQ((*given.find(fileNameHash("mine.wrf")))[2], "WRF");
+
+    const std::unique_ptr<ArchiveDocument> made = ArchiveDocument::makeNew("new.wrf", m_catalogues);
+    EXPECT_EQ(made->state().lists[0].name, "new.wrf");
+    EXPECT_NE(made->givenNames().find(fileNameHash("new.wrf")), nullptr);
+}
+
+// Data read when it was dropped is saved although the file it came from is gone.
+TEST_F(Document, DataReadWhenAddedIsSavedWithoutItsFile)
+{
+    ASSERT_EQ(doc->addData(0, "/gone/weapons.json", "{\"w\": 1}", "weapons.json", "TEXT"), "");
+    ASSERT_EQ(doc->replaceData(0, 1, "/gone/b.txt", std::string("new bravo")), "");
+    const ArchiveRecords records = saved();
+    const std::string bytes = readFile(dir.file("out.wdg"));
+    ASSERT_EQ(records.lists[0].entries.size(), 3u);
+    EXPECT_EQ(bytes.substr(records.lists[0].dataAt(records.lists[0].entries[1]), 9), "new bravo");
+    EXPECT_EQ(bytes.substr(records.lists[0].dataAt(records.lists[0].entries[2]), 8), "{\"w\": 1}");
 }
 
 } // namespace

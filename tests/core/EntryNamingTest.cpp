@@ -1,5 +1,6 @@
 #include "archive/EntryNaming.h"
 #include "archive/ArchiveLoader.h"
+#include "gamehash/GameHash.h"
 #include "tests/support/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,36 @@ TEST(EntryNaming, TagIsReadWhenItsFourBytesAreInTheFile)
         EXPECT_EQ(e.mapFile, c.mapFile) << c.data << " cut after " << c.kept;
         EXPECT_EQ(e.size, 100u) << "the declared size is kept for extraction to report";
     }
+}
+
+// Names the user gave (remembered) name what the catalogue doesn't: a resource list, and a map's
+// files, which still count in the map numbers so that the maps after them keep theirs.
+TEST(EntryNaming, RememberedNamesNameListsAndMapFiles)
+{
+    Catalogues c = catalogues();
+    const std::uint32_t game = fileNameHash("5c-bloat.gam");
+    const std::uint32_t map = fileNameHash("game.map");
+    c.remembered.add("mod.wrf", "WRF", "");
+    c.remembered.add("5c-bloat.gam", "MISCDATA", "multiplay\\maps");
+    c.remembered.add("game.map", "MISCDATA", "multiplay\\maps\\5c-bloat");
+    EXPECT_EQ(resourceListName(fileNameHash("mod.wrf"), c), "mod.wrf");
+    EXPECT_EQ(resourceListName(0xABC123u, c), "known.txt") << "the catalogue still comes first";
+
+    const auto outcome =
+        loadArchive(std::make_shared<MemorySource>(
+                        ArchiveWriter()
+                            .wdg4()
+                            .list(1, {entrySpec(game, "game-payload"), entrySpec(map, "map data"),
+                                      entrySpec(0x300u, "feat-data")})
+                            .build()),
+                    "t.wdg", c, {});
+    ASSERT_EQ(outcome.status, LoadStatus::Loaded) << outcome.error;
+    const Entries& e = outcome.archive->entries;
+    EXPECT_EQ(e[0].name, "5c-bloat.gam");
+    EXPECT_EQ(e[0].directory, "multiplay\\maps");
+    EXPECT_EQ(e[1].name, "game.map");
+    EXPECT_EQ(e[1].directory, "multiplay\\maps\\5c-bloat");
+    EXPECT_TRUE(e[1].mapFile);
+    EXPECT_EQ(e[2].name, "Feat.bjo");
+    EXPECT_EQ(e[2].directory, "Map1") << "a named map file still counts";
 }

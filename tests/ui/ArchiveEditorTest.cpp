@@ -31,8 +31,12 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace tallowmere;
@@ -557,6 +561,9 @@ TEST_F(Editor, AFileThatChangesBeforeTheSaveFailsItAndLosesNothing)
     ASSERT_EQ(prompter.promptsOf(Kind::Message).size(), 1u);
     const QString said = prompter.promptsOf(Kind::Message)[0].text;
     EXPECT_TRUE(said.contains(QStringLiteral("grows.ogg"))) << said.toStdString();
+    // It changed after it was added, before the save began.
+    EXPECT_TRUE(said.contains(QStringLiteral("has changed since it was taken for the archive")))
+        << said.toStdString();
     EXPECT_EQ(readFile(path.toStdString()), before);
     EXPECT_TRUE(editor->pending());
     prompter.answerMessage(Answer::Discard);
@@ -618,8 +625,8 @@ TEST_F(Editor, AnArchiveWrittenByAnotherProgramMeanwhileIsOnlyReplacedWhenTheUse
         prompter.answerMessage(answer);
         save(editor);
         ASSERT_EQ(prompter.promptsOf(Kind::Message).size(), 1u);
-        EXPECT_EQ(prompter.promptsOf(Kind::Message)[0].buttons, Prompter::Buttons::YesNo);
-        EXPECT_TRUE(prompter.promptsOf(Kind::Message)[0].text.contains(QStringLiteral("changed on disk")));
+        EXPECT_EQ(prompter.promptsOf(Kind::Message)[0].buttons, Prompter::Buttons::YesNoDefaultNo);
+        EXPECT_TRUE(prompter.promptsOf(Kind::Message)[0].text.contains(QStringLiteral("replaced on disk")));
         EXPECT_EQ(readFile(path.toStdString()) == theirs, answer == Answer::No);
         EXPECT_EQ(editor->pending(), answer == Answer::No);
         if (answer == Answer::No)
@@ -936,7 +943,7 @@ TEST_F(Editor, AWriteProtectedArchiveIsOverwrittenOnlyWhenTheUserSaysSo)
         EXPECT_FALSE(editor->saving());
         const std::vector<ScriptedPrompter::Prompt> said = prompter.promptsOf(Kind::Message);
         ASSERT_EQ(said.size(), 1u);
-        EXPECT_EQ(said[0].buttons, Prompter::Buttons::YesNo);
+        EXPECT_EQ(said[0].buttons, Prompter::Buttons::YesNoDefaultNo);
         EXPECT_TRUE(said[0].text.contains(QStringLiteral("is write-protected.\rOverwrite it anyway?")))
             << said[0].text.toStdString();
         EXPECT_EQ(saved, yes);
@@ -952,6 +959,303 @@ TEST_F(Editor, AWriteProtectedArchiveIsOverwrittenOnlyWhenTheUserSaysSo)
         editor->close();
         form->ResetArchiveView();
         ASSERT_EQ(::chmod(path.toStdString().c_str(), 0644), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+QString stagedType(QTableWidget* staged, int row)
+{
+    return qobject_cast<QComboBox*>(staged->cellWidget(row, 2))->currentText();
+}
+
+// A mod built in a new archive: each file's folder defaults from its type and can be set for
+// several files at once; the names typed (the list's, a .gam's) and the folders come back as typed
+// when the saved archive is read again, and a name saved without an extension becomes a ".wdg".
+TEST_F(Editor, ANewArchivesFilesTakeFoldersAndKeepTheirNamesAfterTheSave)
+{
+    const TempDir dataHome;
+    ASSERT_TRUE(settings->setValue(QStringLiteral("Settings"), kRememberNamesKey, Settings::boolText(true)));
+    form->setUserFolder(QString::fromStdString(userFolderIn(dataHome)));
+    action("arcNewArchive")->trigger();
+    ASSERT_EQ(shownEditors().size(), 1u);
+    ArchiveEditor* editor = shownEditors().front();
+    in<QListWidget>(editor, "lists")->setCurrentRow(0);
+    EXPECT_EQ(in<QListWidget>(editor, "lists")->item(0)->text(), QStringLiteral("new.wrf (0)"));
+    prompter.answerOpenFiles({write("mytank.pie", "PIE 3\nTYPE 200\n"), write("page-99-mine.png", "\x89PNG"),
+                              write("myweapon.pie", "PIE 3\nTYPE 200\n"),
+                              write("5c-bloat.gam", std::string("game") + std::string(48, '\0'))});
+    trigger(editor, "editAdd");
+    auto* staged = in<QTableWidget>(editor, "stagedFiles");
+    ASSERT_EQ(staged->rowCount(), 4);
+    EXPECT_EQ(staged->horizontalHeaderItem(3)->text(), QStringLiteral("Directory"));
+    EXPECT_EQ(staged->item(0, 3)->text(), QStringLiteral("components\\bodies"));
+    EXPECT_EQ(staged->item(1, 3)->text(), QStringLiteral("texpages"));
+    EXPECT_EQ(stagedType(staged, 3), QStringLiteral("MISCDATA"));
+    // The two models chosen take the folder typed into one of them.
+    staged->clearSelection();
+    for (const int row : {0, 2})
+        staged->selectionModel()->select(staged->model()->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    staged->item(2, 3)->setText(QStringLiteral("components/weapons"));
+    EXPECT_EQ(staged->item(0, 3)->text(), QStringLiteral("components/weapons"));
+    EXPECT_EQ(staged->item(1, 3)->text(), QStringLiteral("texpages"));
+    staged->item(3, 3)->setText(QStringLiteral("multiplay\\maps"));
+    in<QPushButton>(editor, "addConfirm")->click();
+    ASSERT_TRUE(editor->pending());
+
+    prompter.answerSaveFile(programDir() + QStringLiteral("/mymod"));
+    trigger(editor, "editSave");
+    QTRY_VERIFY(!editor->saving());
+    EXPECT_FALSE(editor->pending());
+    const std::string saved = (programDir() + QStringLiteral("/mymod.wdg")).toStdString();
+    ASSERT_TRUE(fs::is_regular_file(saved));
+    EXPECT_FALSE(fs::exists((programDir() + QStringLiteral("/mymod")).toStdString()));
+
+    // Read again from the file saved, with the names remembered.
+    EXPECT_EQ(in<QListWidget>(editor, "lists")->item(0)->text(), QStringLiteral("new.wrf (4)"));
+    in<QListWidget>(editor, "lists")->setCurrentRow(0);
+    const struct
+    {
+        const char* name;
+        const char* type;
+        const char* folder;
+    } expected[] = {{"mytank.pie", "IMD", "components\\weapons"},
+                    {"page-99-mine.png", "TEXPAGE", "texpages"},
+                    {"myweapon.pie", "IMD", "components\\weapons"},
+                    {"5c-bloat.gam", "MISCDATA", "multiplay\\maps"}};
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(expected[row].name);
+        EXPECT_EQ(editor->lineOf(row)->text(ArchiveEditor::FileColumn), QLatin1String(expected[row].name));
+        EXPECT_EQ(editor->lineOf(row)->text(ArchiveEditor::TypeColumn), QLatin1String(expected[row].type));
+        EXPECT_EQ(editor->lineOf(row)->text(ArchiveEditor::DirectoryColumn),
+                  QLatin1String(expected[row].folder));
+    }
+    const std::string names = readFile(userFolderIn(dataHome) + "/Names.txt");
+    EXPECT_NE(names.find(",new.wrf,WRF,"), std::string::npos) << names;
+    editor->close();
+}
+
+// A rename keeps the type and folder the entry shows; a name typed with a folder gives both; the
+// next open shows the same. Several lines chosen take one folder at once.
+TEST_F(Editor, ARenameKeepsTypeAndFolderAndAFolderGoesToSeveralLines)
+{
+    const struct
+    {
+        const char* typed;
+        const char* name;
+        const char* folder;
+    } cases[] = {{"mynames.txt", "mynames.txt", "messages\\strings"},
+                 {"messages\\text\\names2.txt", "names2.txt", "messages\\text"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompter.clear();
+        const TempDir dataHome;
+        ASSERT_TRUE(
+            settings->setValue(QStringLiteral("Settings"), kRememberNamesKey, Settings::boolText(true)));
+        form->setUserFolder(QString::fromStdString(userFolderIn(dataHome)));
+        form->LoadArchive(demoPath());
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        choose(editor, 0, 2); // names.txt: STR_RES in messages\strings by the catalogue
+        ASSERT_EQ(editor->lineOf(2)->text(ArchiveEditor::TypeColumn), QStringLiteral("STR_RES"));
+        prompter.answerInput(QLatin1String(c.typed));
+        trigger(editor, "editRename");
+        for (const bool afterSave : {false, true}) {
+            SCOPED_TRACE(afterSave ? "saved and read again" : "before the save");
+            choose(editor, 0, 2);
+            EXPECT_EQ(editor->lineOf(2)->text(ArchiveEditor::FileColumn), QLatin1String(c.name));
+            EXPECT_EQ(editor->lineOf(2)->text(ArchiveEditor::TypeColumn), QStringLiteral("STR_RES"));
+            EXPECT_EQ(editor->lineOf(2)->text(ArchiveEditor::DirectoryColumn), QLatin1String(c.folder));
+            if (!afterSave)
+                save(editor);
+        }
+        // Two lines chosen, one folder typed.
+        auto* lines = in<QTreeWidget>(editor, "entries");
+        lines->clearSelection();
+        lines->topLevelItem(0)->setSelected(true);
+        lines->topLevelItem(1)->setSelected(true);
+        prompter.answerInput(QStringLiteral("mine/here"));
+        trigger(editor, "editDirectory");
+        EXPECT_EQ(editor->lineOf(0)->text(ArchiveEditor::DirectoryColumn), QStringLiteral("mine\\here"));
+        EXPECT_EQ(editor->lineOf(1)->text(ArchiveEditor::DirectoryColumn), QStringLiteral("mine\\here"));
+        EXPECT_EQ(lineState(editor, 1), QStringLiteral("changed: folder"));
+        EXPECT_EQ(editor->document().pendingChanges(), 2);
+        prompter.answerMessage(Answer::Discard);
+        editor->close();
+        form->ResetArchiveView();
+    }
+}
+
+// Files dropped from another window are read as they are dropped: the window's own copies may be
+// gone by the time the archive is saved.
+TEST_F(Editor, ADroppedFileIsReadWhenDroppedAndSavedAfterItsCopyIsGone)
+{
+    const QString path = demoPath();
+    form->LoadArchive(path);
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    choose(editor, 4, 0);
+    const QString dropped = write("drag-copy/weapons2.json", "{\"Weapon\": 1}\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &drop);
+    auto* staged = in<QTableWidget>(editor, "stagedFiles");
+    ASSERT_EQ(staged->rowCount(), 1);
+    qobject_cast<QComboBox*>(staged->cellWidget(0, 2))->setCurrentText(QStringLiteral("SWEAPON"));
+    in<QPushButton>(editor, "addConfirm")->click();
+    ASSERT_TRUE(editor->pending());
+    fs::remove_all((programDir() + QStringLiteral("/drag-copy")).toStdString());
+    save(editor);
+    EXPECT_TRUE(prompter.promptsOf(Kind::Message).empty());
+    EXPECT_FALSE(editor->pending());
+    bool found = false;
+    for (const auto& [key, bytes] : entryData(readFile(path.toStdString())))
+        found = found || (key.second == fileNameHash("weapons2.json") && bytes == "{\"Weapon\": 1}\n");
+    EXPECT_TRUE(found);
+    editor->close();
+}
+
+// Another program writes into the open archive: the question says what the save will do, and the
+// save does just that (the entries the editor took from the archive are read as they are now).
+TEST_F(Editor, SavingOverAnArchiveWrittenInPlaceDoesWhatTheQuestionSays)
+{
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "yes" : "no");
+        prompter.clear();
+        const QString path = demoPath();
+        form->LoadArchive(path);
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        choose(editor, 0, 0);
+        trigger(editor, "editDelete");
+        // The other program writes eight bytes over names.txt's data, in the file itself.
+        const std::string before = readFile(path.toStdString());
+        const ArchiveRecords records = readArchiveRecords(MemorySource(before));
+        const EntryRecord& names = records.lists[0].entries[2];
+        ASSERT_EQ(names.nameHash, fileNameHash("names.txt"));
+        std::string theirs = before;
+        theirs.replace(records.lists[0].dataAt(names), 8, "THEIRS!!");
+        {
+            std::fstream file(path.toStdString(), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(records.lists[0].dataAt(names)));
+            file.write("THEIRS!!", 8);
+        }
+        struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.toStdString().c_str(), later, 0), 0);
+        prompter.answerMessage(answer);
+        save(editor);
+        const std::vector<ScriptedPrompter::Prompt> said = prompter.promptsOf(Kind::Message);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].buttons, Prompter::Buttons::YesNoDefaultNo);
+        EXPECT_TRUE(said[0].text.contains(QStringLiteral("may hold what the other program wrote")))
+            << said[0].text.toStdString();
+        const std::string now = readFile(path.toStdString());
+        if (answer == Answer::No) {
+            EXPECT_EQ(now, theirs);
+            prompter.answerMessage(Answer::Discard);
+        } else {
+            const auto data = entryData(now);
+            EXPECT_EQ(data.size() + 1, entryData(before).size());
+            EXPECT_EQ(data.at({records.lists[0].nameHash, names.nameHash}).substr(0, 8), "THEIRS!!");
+        }
+        editor->close();
+        form->ResetArchiveView();
+    }
+}
+
+// Set Type offers the catalogue's types and MISCDATA, sets several lines at once, and asks before
+// a type no catalogue knows.
+TEST_F(Editor, SetTypeOffersTheKnownTypesAndWarnsOnAnUnknownOne)
+{
+    const struct
+    {
+        const char* typed;
+        std::optional<Answer> warned; // the answer to the warning, when there is one
+        const char* shown;
+    } cases[] = {
+        {"MISCDATA", std::nullopt, "MISCDATA"}, {"WAVV", Answer::No, ""}, {"WAVV", Answer::Yes, "WAVV"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.warned == Answer::No ? " refused" : ""));
+        prompter.clear();
+        form->LoadArchive(demoPath());
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        choose(editor, 4, 0);
+        const QString before[] = {editor->lineOf(1)->text(ArchiveEditor::TypeColumn),
+                                  editor->lineOf(2)->text(ArchiveEditor::TypeColumn)};
+        auto* lines = in<QTreeWidget>(editor, "entries");
+        lines->topLevelItem(1)->setSelected(true);
+        lines->topLevelItem(2)->setSelected(true);
+        prompter.answerInput(QLatin1String(c.typed));
+        if (c.warned)
+            prompter.answerMessage(*c.warned);
+        trigger(editor, "editType");
+        const std::vector<ScriptedPrompter::Prompt> asked = prompter.promptsOf(Kind::Input);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].choices.contains(QStringLiteral("MISCDATA")));
+        EXPECT_TRUE(asked[0].choices.contains(QStringLiteral("IMD")));
+        EXPECT_EQ(prompter.promptsOf(Kind::Message).size(), c.warned ? 1u : 0u);
+        const bool refused = c.warned == Answer::No;
+        for (const int row : {1, 2})
+            EXPECT_EQ(editor->lineOf(row)->text(ArchiveEditor::TypeColumn),
+                      refused ? before[row - 1] : QLatin1String(c.shown))
+                << row;
+        EXPECT_EQ(editor->pending(), !refused);
+        if (editor->pending())
+            prompter.answerMessage(Answer::Discard);
+        editor->close();
+        form->ResetArchiveView();
+    }
+}
+
+// Files the type catalogue has no row for get the types the game's archives give them.
+TEST_F(Editor, PagesSoundsAndMapFilesAreTypedWhenAdded)
+{
+    form->LoadArchive(demoPath());
+    ArchiveEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    prompter.answerOpenFiles({write("page-1.pcx", "pcx"), write("boom.wav", "RIFF"),
+                              write("game.map", "map "), write("5c.lev", "level")});
+    trigger(editor, "editAdd");
+    auto* staged = in<QTableWidget>(editor, "stagedFiles");
+    ASSERT_EQ(staged->rowCount(), 4);
+    const char* types[] = {"TEXPAGE", "WAV", "MISCDATA", "MISCDATA"};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(stagedType(staged, row), QLatin1String(types[row])) << row;
+    in<QPushButton>(editor, "addCancel")->click();
+    editor->close();
+}
+
+// Removing a resource list that holds entries asks first, No being the safe answer.
+TEST_F(Editor, RemovingAListThatHoldsEntriesAsksFirst)
+{
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "yes" : "no");
+        prompter.clear();
+        form->LoadArchive(demoPath());
+        ArchiveEditor* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        in<QListWidget>(editor, "lists")->setCurrentRow(2); // the empty list
+        trigger(editor, "editRemoveList");
+        EXPECT_TRUE(prompter.promptsOf(Kind::Message).empty());
+        in<QListWidget>(editor, "lists")->setCurrentRow(0);
+        prompter.answerMessage(answer);
+        trigger(editor, "editRemoveList");
+        const std::vector<ScriptedPrompter::Prompt> said = prompter.promptsOf(Kind::Message);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].buttons, Prompter::Buttons::YesNoDefaultNo);
+        EXPECT_TRUE(said[0].text.contains(QStringLiteral("entries"))) << said[0].text.toStdString();
+        EXPECT_EQ(in<QListWidget>(editor, "lists")->count(), answer == Answer::Yes ? 3 : 4);
+        prompter.answerMessage(Answer::Discard);
+        editor->close();
+        form->ResetArchiveView();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 #include "pack/EntryTyping.h"
+#include "ui/editor/EditorText.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -15,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tallowmere {
 namespace {
 
@@ -23,23 +26,12 @@ enum Column
     NameColumn,
     HashColumn,
     TypeColumn,
+    DirectoryColumn,
     FileColumn
 };
 
-QString fromArchive(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A name as the archive holds it, or false when it has a character Latin-1 lacks.
-bool toArchive(const QString& text, std::string& latin1)
-{
-    for (const QChar c : text)
-        if (c.unicode() > 0xFF)
-            return false;
-    latin1 = text.toLatin1().toStdString();
-    return true;
-}
+// Marks a folder the user typed, which the name and type no longer choose.
+constexpr int kTypedRole = Qt::UserRole + 1;
 
 QString hashOf(const QString& name)
 {
@@ -62,18 +54,39 @@ AddFilesPanel::AddFilesPanel(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("addPanel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("Files to add (the name and type can be changed):"), this));
-    stagedFiles = new QTableWidget(0, 4, this);
+    layout->addWidget(
+        new QLabel(QStringLiteral("Files to add (the name, type and folder can be changed):"), this));
+    stagedFiles = new QTableWidget(0, 5, this);
     stagedFiles->setObjectName(QStringLiteral("stagedFiles"));
-    stagedFiles->setHorizontalHeaderLabels(
-        {QStringLiteral("Name"), QStringLiteral("Hash"), QStringLiteral("Type"), QStringLiteral("File")});
+    stagedFiles->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Hash"),
+                                            QStringLiteral("Type"), QStringLiteral("Directory"),
+                                            QStringLiteral("File")});
+    stagedFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    stagedFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     stagedFiles->horizontalHeader()->setStretchLastSection(true);
-    // The hash follows the name as it is typed.
+    // The hash follows the name as it is typed; a folder typed goes to every line chosen.
     connect(stagedFiles, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (item->column() != NameColumn)
+        if (item->column() == NameColumn) {
+            if (QTableWidgetItem* hash = stagedFiles->item(item->row(), HashColumn))
+                hash->setText(hashOf(item->text()));
+            placeLine(item->row());
             return;
-        if (QTableWidgetItem* hash = stagedFiles->item(item->row(), HashColumn))
-            hash->setText(hashOf(item->text()));
+        }
+        if (item->column() != DirectoryColumn)
+            return;
+        stagedFiles->blockSignals(true);
+        item->setData(kTypedRole, true);
+        // Typed into one of the lines chosen, it is theirs; into another line, that line's alone.
+        const QModelIndexList chosen = stagedFiles->selectionModel()->selectedRows();
+        const bool ofChosen = std::any_of(chosen.begin(), chosen.end(), [item](const QModelIndex& index) {
+            return index.row() == item->row();
+        });
+        for (const QModelIndex& index : ofChosen ? chosen : QModelIndexList())
+            if (QTableWidgetItem* other = stagedFiles->item(index.row(), DirectoryColumn)) {
+                other->setText(item->text());
+                other->setData(kTypedRole, true);
+            }
+        stagedFiles->blockSignals(false);
     });
     layout->addWidget(stagedFiles);
     auto* buttons = new QHBoxLayout;
@@ -93,8 +106,9 @@ AddFilesPanel::AddFilesPanel(QWidget* parent) : QWidget(parent)
     hide();
 }
 
-void AddFilesPanel::stage(const QStringList& paths, const Catalogues& catalogues)
+QString AddFilesPanel::stage(const QStringList& paths, const Catalogues& catalogues, bool readNow)
 {
+    m_catalogues = &catalogues;
     QStringList files;
     for (const QString& path : paths) {
         if (!QFileInfo(path).isDir()) {
@@ -109,7 +123,21 @@ void AddFilesPanel::stage(const QStringList& paths, const Catalogues& catalogues
         files << inside;
     }
     if (files.isEmpty())
-        return;
+        return {};
+    if (readNow) {
+        std::map<QString, std::string> read;
+        for (const QString& file : files) {
+            QFile in(file);
+            if (!in.open(QIODevice::ReadOnly))
+                return QStringLiteral("Couldn't read ") + file + QStringLiteral(": ") + in.errorString();
+            const QByteArray bytes = in.readAll();
+            if (in.error() != QFileDevice::NoError)
+                return QStringLiteral("Couldn't read ") + file + QStringLiteral(": ") + in.errorString();
+            read[file] = bytes.toStdString();
+        }
+        for (auto& [file, bytes] : read)
+            m_read[file] = std::move(bytes);
+    }
     stagedFiles->blockSignals(true);
     for (const QString& file : files) {
         const QString name = QFileInfo(file).fileName();
@@ -128,18 +156,39 @@ void AddFilesPanel::stage(const QStringList& paths, const Catalogues& catalogues
                 type->addItem(fromArchive(candidate));
             type->setCurrentIndex(-1);
         } else {
-            for (int i = 0; i < catalogues.types.rowCount(); ++i) {
-                const QString known = fromArchive(catalogues.types.cell(i, 0));
-                if (!known.isEmpty() && type->findText(known) < 0)
-                    type->addItem(known);
-            }
+            for (const std::string& known : knownTypeNames(catalogues))
+                type->addItem(fromArchive(known));
             type->setCurrentText(fromArchive(choice.typeName));
         }
         stagedFiles->setCellWidget(row, TypeColumn, type);
+        stagedFiles->setItem(row, DirectoryColumn, new QTableWidgetItem);
         stagedFiles->setItem(row, FileColumn, readOnly(file));
+        placeLine(row);
+        connect(type, &QComboBox::currentTextChanged, this, [this, type] {
+            for (int line = 0; line < stagedFiles->rowCount(); ++line)
+                if (stagedFiles->cellWidget(line, TypeColumn) == type)
+                    placeLine(line);
+        });
     }
     stagedFiles->blockSignals(false);
     show();
+    return {};
+}
+
+void AddFilesPanel::placeLine(int row)
+{
+    QTableWidgetItem* directory = stagedFiles->item(row, DirectoryColumn);
+    const QTableWidgetItem* name = stagedFiles->item(row, NameColumn);
+    const auto* type = qobject_cast<const QComboBox*>(stagedFiles->cellWidget(row, TypeColumn));
+    if (!directory || !name || !type || !m_catalogues || directory->data(kTypedRole).toBool())
+        return;
+    std::string latin1Name;
+    std::string latin1Type;
+    if (!toArchive(name->text(), latin1Name) || !toArchive(type->currentText().trimmed(), latin1Type))
+        return;
+    const bool blocked = stagedFiles->blockSignals(true);
+    directory->setText(fromArchive(folderForNewEntry(latin1Name, latin1Type, *m_catalogues)));
+    stagedFiles->blockSignals(blocked);
 }
 
 void AddFilesPanel::setLists(const QStringList& names, int chosen)
@@ -179,6 +228,12 @@ QString AddFilesPanel::additions(std::vector<Addition>& out) const
         if (!toArchive(typeName, addition.type))
             return QStringLiteral("The type ") + typeName +
                    QStringLiteral(" has a character the archive cannot hold (its names are Latin-1).");
+        const QString folder = stagedFiles->item(row, DirectoryColumn)->text().trimmed();
+        if (!toArchive(folder, addition.directory))
+            return QStringLiteral("The folder ") + folder +
+                   QStringLiteral(" has a character the archive cannot hold (its names are Latin-1).");
+        if (const auto read = m_read.find(stagedFiles->item(row, FileColumn)->text()); read != m_read.end())
+            addition.data = read->second;
         out.push_back(std::move(addition));
     }
     return {};
@@ -187,6 +242,7 @@ QString AddFilesPanel::additions(std::vector<Addition>& out) const
 void AddFilesPanel::clear()
 {
     stagedFiles->setRowCount(0);
+    m_read.clear();
     hide();
 }
 

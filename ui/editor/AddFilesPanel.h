@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,10 @@ class QTableWidget;
 namespace tallowmere {
 
 // The files about to be added to an archive, shown before they go in: each one's name, the name's
-// hash and its type (the name catalogue's, else its extension's one type, else a choice), all
-// changeable, and the resource list they go into. "Add" asks the editor to add them; "Cancel"
-// forgets them.
+// hash, its type (the name catalogue's, else its extension's one type, else a choice) and the
+// folder the game loads it from (as the catalogue places the name, else the type's), all
+// changeable, and the resource list they go into. A folder typed while several lines are chosen
+// is given to them all. "Add" asks the editor to add them; "Cancel" forgets them.
 class AddFilesPanel final : public QWidget
 {
     Q_OBJECT
@@ -28,12 +31,18 @@ public:
         std::string file; // the local path
         std::string name; // Latin-1, as the archive holds it
         std::string type;
+        std::string directory; // "a\\b", Latin-1
+        // The file's bytes when they were read as it was staged (a drop: the window it came from
+        // may delete its copy before the save); otherwise the file is read when saved.
+        std::optional<std::string> data;
     };
 
     explicit AddFilesPanel(QWidget* parent = nullptr);
 
     // Lists these files (a folder gives every file inside it, in name order) and shows the panel.
-    void stage(const QStringList& paths, const Catalogues& catalogues);
+    // With `readNow` their data is read at once; a file that cannot be read is the problem
+    // returned (and nothing is staged).
+    QString stage(const QStringList& paths, const Catalogues& catalogues, bool readNow = false);
     // The resource lists the files may go into, and the one chosen.
     void setLists(const QStringList& names, int chosen);
     void choose(int list);
@@ -49,6 +58,11 @@ signals:
     void addRequested();
 
 private:
+    // The folder the line's name and type place it in, until the user types one.
+    void placeLine(int row);
+
+    const Catalogues* m_catalogues = nullptr;
+    std::map<QString, std::string> m_read; // data read when staged, by the file's path
     QTableWidget* stagedFiles = nullptr;
     QComboBox* addTarget = nullptr;
     QPushButton* addConfirm = nullptr;

@@ -6,6 +6,7 @@
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 #include "pack/EmbeddedNames.h"
+#include "pack/EntryTyping.h"
 #include "references/ContentIndex.h"
 #include "references/ContentScan.h"
 #include "references/NameMentions.h"
@@ -13,6 +14,9 @@
 #include "ui/about/ProgramIcon.h"
 #include "ui/editor/AddFilesPanel.h"
 #include "ui/editor/ArchiveEditors.h"
+#include "ui/editor/DocumentStep.h"
+#include "ui/editor/EditorText.h"
+#include "ui/editor/HeaderCommands.h"
 #include "ui/editor/SaveWorker.h"
 #include "ui/extract/ExtractQuestions.h"
 #include "ui/extract/frmExtract.h"
@@ -55,51 +59,6 @@ constexpr int kIndexRole = Qt::UserRole + 2;
 // The key of a line whose data is a file on disk, not yet in the archive: no row of the archive.
 const QString kFileKey = QStringLiteral("file");
 
-QString fromArchive(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString fromLocal(const std::string& text)
-{
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-std::string toLocal(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-// A name as the archive holds it, or false when it has a character Latin-1 lacks.
-bool toArchive(const QString& text, std::string& latin1)
-{
-    for (const QChar c : text)
-        if (c.unicode() > 0xFF)
-            return false;
-    latin1 = text.toLatin1().toStdString();
-    return true;
-}
-
-QString changeText(const ArchiveDocument& document, const DocumentEntry& entry)
-{
-    switch (document.change(entry)) {
-    case EntryChange::Unchanged:
-        return QString();
-    case EntryChange::Added:
-        return QStringLiteral("added");
-    case EntryChange::Replaced:
-        return QStringLiteral("replaced");
-    case EntryChange::Deleted:
-        return QStringLiteral("deleted");
-    case EntryChange::Changed:
-        break;
-    }
-    QStringList fields;
-    for (const std::string& field : document.changedFields(entry))
-        fields << QString::fromStdString(field);
-    return QStringLiteral("changed: ") + fields.join(QStringLiteral(", "));
-}
-
 // The entry list: lines dragged out go through the shared drag code.
 class EditorEntryView final : public QTreeWidget
 {
@@ -116,34 +75,6 @@ protected:
 };
 
 } // namespace
-
-// One undo step: what a change made already did to the document.
-class DocumentStep final : public QUndoCommand
-{
-public:
-    DocumentStep(ArchiveEditor& editor, const QString& text, DocumentChange change)
-        : QUndoCommand(text), m_editor(editor), m_change(std::move(change))
-    {}
-    void undo() override
-    {
-        m_editor.m_document->undo(m_change);
-        m_editor.refresh();
-    }
-    void redo() override
-    {
-        // The change is made before the step is pushed; only a redo puts it back.
-        if (m_done) {
-            m_editor.m_document->redo(m_change);
-            m_editor.refresh();
-        }
-        m_done = true;
-    }
-
-private:
-    ArchiveEditor& m_editor;
-    DocumentChange m_change;
-    bool m_done = false;
-};
 
 ArchiveEditor::ArchiveEditor(std::unique_ptr<ArchiveDocument> document, Prompter& prompter,
                              Settings& settings, QWidget* owner)
@@ -301,30 +232,23 @@ void ArchiveEditor::createActions()
     editRename = make(edit, "editRename", QStringLiteral("Re&name..."), &ArchiveEditor::editRename_Click,
                       QKeySequence(Qt::Key_F2));
     editType = make(edit, "editType", QStringLiteral("Set t&ype..."), &ArchiveEditor::editType_Click);
+    editDirectory =
+        make(edit, "editDirectory", QStringLiteral("Set f&older..."), &ArchiveEditor::editDirectory_Click);
     editFlag = make(edit, "editFlag", QStringLiteral("Set &flag..."), &ArchiveEditor::editFlag_Click);
     editPage = make(edit, "editPage", QStringLiteral("Set pa&ge..."), &ArchiveEditor::editPage_Click);
 
-    QMenu* header = menuBar()->addMenu(QStringLiteral("&Header"));
-    editInternalId = make(header, "editInternalId", QStringLiteral("Internal &ID..."),
-                          &ArchiveEditor::editInternalId_Click);
-    editInternalName = make(header, "editInternalName", QStringLiteral("Internal &name..."),
-                            &ArchiveEditor::editInternalName_Click);
-    editAddRequired = make(header, "editAddRequired", QStringLiteral("&Add required archive..."),
-                           &ArchiveEditor::editAddRequired_Click);
-    editRemoveRequired = make(header, "editRemoveRequired", QStringLiteral("&Remove required archive"),
-                              &ArchiveEditor::editRemoveRequired_Click);
-    header->addSeparator();
-    editAddList = make(header, "editAddList", QStringLiteral("Add resource &list..."),
-                       &ArchiveEditor::editAddList_Click);
-    editRenameList = make(header, "editRenameList", QStringLiteral("Rena&me resource list..."),
-                          &ArchiveEditor::editRenameList_Click);
-    editRemoveList = make(header, "editRemoveList", QStringLiteral("Remo&ve resource list"),
-                          &ArchiveEditor::editRemoveList_Click);
+    m_header = new HeaderCommands(
+        *this, *menuBar()->addMenu(QStringLiteral("&Header")), m_prompter,
+        [this]() -> const ArchiveDocument& { return *m_document; },
+        [this](const QString& what, const std::function<std::string(ArchiveDocument&)>& step) {
+            return change(what, step);
+        },
+        *lists, *requiredList);
 
     // The entry commands on the lines' own menu too.
     entries->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (QAction* action : {editPreview, editExtract, editReplace, editDelete, editRestore, editRename,
-                            editType, editFlag, editPage})
+                            editType, editDirectory, editFlag, editPage})
         entries->addAction(action);
 }
 
@@ -365,11 +289,9 @@ void ArchiveEditor::refresh()
                                        : QString::number(count) + QStringLiteral(" changes pending"));
     const bool idle = !saving();
     for (QAction* action : {editSave, editSaveAs, editAdd, editReplace, editDelete, editRestore, editRename,
-                            editType, editFlag, editPage, editAddList, editRenameList, editRemoveList})
+                            editType, editDirectory, editFlag, editPage})
         action->setEnabled(idle);
-    const bool header = idle && state.version == 5;
-    for (QAction* action : {editInternalId, editInternalName, editAddRequired, editRemoveRequired})
-        action->setEnabled(header);
+    m_header->setEnabled(idle, state.version);
     editUndo->setEnabled(idle && m_undo->canUndo());
     editRedo->setEnabled(idle && m_undo->canRedo());
     addPanel->setAddEnabled(idle);
@@ -418,7 +340,7 @@ void ArchiveEditor::fillEntries()
                                                              : QString::number(entry.record.size));
         line->setText(FlagColumn, QString::number(entry.record.softwareFlag));
         line->setText(PageColumn, QString::number(entry.record.texturePage));
-        line->setText(StateColumn, changeText(*m_document, entry));
+        line->setText(StateColumn, fromArchive(m_document->changeText(entry)));
         // Preview, extraction and drags read the archive's own data: lines whose data is a file on
         // disk carry no row of it.
         const bool inArchive = entry.originalRow >= 0 && entry.file.empty() && m_loaded;
@@ -479,7 +401,9 @@ bool ArchiveEditor::change(const QString& what, const std::function<std::string(
         showProblem(fromArchive(problem) + QLatin1Char('.'));
         return false;
     }
-    m_undo->push(new DocumentStep(*this, what, DocumentChange::between(before, m_document->state())));
+    m_undo->push(new DocumentStep(
+        what, DocumentChange::between(before, m_document->state()),
+        [this]() -> ArchiveDocument& { return *m_document; }, [this] { refresh(); }));
     refresh();
     return true;
 }
@@ -546,7 +470,8 @@ void ArchiveEditor::addStaged()
         std::size_t list = 0;
         std::size_t index = 0;
         std::string file;
-        std::string name; // given to the entry when it had none of its own
+        std::optional<std::string> data; // read when dropped
+        std::string name;                // given to the entry when it had none of its own
     };
     std::vector<Replacement> replacements;
     for (auto addition = additions.begin(); addition != additions.end();) {
@@ -574,6 +499,7 @@ void ArchiveEditor::addStaged()
             Prompter::Answer::Yes)
             return; // the panel stays for the name to be changed
         replacement.file = addition->file;
+        replacement.data = addition->data;
         if (fileNameHash(holder->name) != holder->record.nameHash)
             replacement.name = addition->name;
         replacements.push_back(replacement);
@@ -588,7 +514,10 @@ void ArchiveEditor::addStaged()
     const bool added = change(what, [&](ArchiveDocument& document) {
         for (const Replacement& replacement : replacements)
             if (std::string problem =
-                    document.replaceData(replacement.list, replacement.index, replacement.file);
+                    replacement.data
+                        ? document.replaceData(replacement.list, replacement.index, replacement.file,
+                                               *replacement.data)
+                        : document.replaceData(replacement.list, replacement.index, replacement.file);
                 !problem.empty())
                 return problem;
         // An unnamed entry takes the name the user gave its new data.
@@ -599,7 +528,11 @@ void ArchiveEditor::addStaged()
                     !problem.empty())
                     return problem;
         for (const AddFilesPanel::Addition& addition : additions)
-            if (std::string problem = document.addFile(list, addition.file, addition.name, addition.type);
+            if (std::string problem = addition.data
+                                          ? document.addData(list, addition.file, *addition.data,
+                                                             addition.name, addition.type, addition.directory)
+                                          : document.addFile(list, addition.file, addition.name,
+                                                             addition.type, addition.directory);
                 !problem.empty())
                 return "Couldn't add " + addition.name + ": " + problem;
         return std::string();
@@ -625,7 +558,13 @@ void ArchiveEditor::dropEvent(QDropEvent* event)
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();
-    stageFiles(paths);
+    // A drop from another window may come from that window's own temporary copies, gone when it
+    // closes: the data is read now, not when the archive is saved.
+    if (const QString problem = addPanel->stage(paths, m_document->catalogues(), true); !problem.isEmpty()) {
+        showProblem(problem + QStringLiteral("; nothing was staged."));
+        return;
+    }
+    addPanel->choose(lists->currentRow());
 }
 
 // --- entry commands -----------------------------------------------------------------------------
@@ -703,18 +642,67 @@ void ArchiveEditor::editRename_Click()
 
 void ArchiveEditor::editType_Click()
 {
-    const int index = currentEntry();
-    if (index < 0)
+    const std::vector<std::size_t> chosen = selectedEntries();
+    if (chosen.empty())
         return;
     const std::size_t list = shownList();
-    const DocumentEntry& entry = m_document->state().lists[list].entries[static_cast<std::size_t>(index)];
-    const QString text = askText(QStringLiteral("Type of ") + fromArchive(entry.name) + QLatin1Char(':'),
-                                 fromArchive(entry.type));
+    const DocumentEntry& first = m_document->state().lists[list].entries[chosen.front()];
+    QStringList known;
+    for (const std::string& type : knownTypeNames(m_document->catalogues()))
+        known << fromArchive(type);
+    const QString text = m_prompter.chooseText(
+        this,
+        chosen.size() == 1 ? QStringLiteral("Type of ") + fromArchive(first.name) + QLatin1Char(':')
+                           : QStringLiteral("Type of the %1 entries chosen:").arg(chosen.size()),
+        kTitle, known, fromArchive(first.type));
     std::string type;
-    if (text.isEmpty() || !toArchive(text.trimmed(), type))
+    if (text.trimmed().isEmpty() || !toArchive(text.trimmed(), type))
+        return;
+    // The game finds a file's kind by the type's hash: one no catalogue knows is most likely a typing
+    // slip, kept only when the user says so.
+    if (!isKnownType(type, m_document->catalogues()) &&
+        m_prompter.message(this,
+                           QStringLiteral("The type catalogue knows no type ") + text.trimmed() +
+                               QStringLiteral("; the entry would hold its hash ") +
+                               fromArchive(hashText(typeNameHash(type))) +
+                               QStringLiteral(", which the game may not read.\rSet it anyway?"),
+                           kTitle, Prompter::Buttons::YesNoDefaultNo,
+                           Prompter::Icon::Warning) != Prompter::Answer::Yes)
         return;
     change(QStringLiteral("Set the type"), [&](ArchiveDocument& document) {
-        return document.setType(list, static_cast<std::size_t>(index), type);
+        for (const std::size_t index : chosen)
+            if (std::string problem = document.setType(list, index, type); !problem.empty())
+                return problem;
+        return std::string();
+    });
+}
+
+void ArchiveEditor::editDirectory_Click()
+{
+    const std::vector<std::size_t> chosen = selectedEntries();
+    if (chosen.empty())
+        return;
+    const std::size_t list = shownList();
+    const DocumentEntry& first = m_document->state().lists[list].entries[chosen.front()];
+    // An empty answer is no answer: the root is given as "\\".
+    const QString text =
+        askText((chosen.size() == 1 ? QStringLiteral("Folder of ") + fromArchive(first.name)
+                                    : QStringLiteral("Folder of the %1 entries chosen").arg(chosen.size())) +
+                    QStringLiteral(" (such as components\\bodies; \\ for none):"),
+                fromArchive(first.directory));
+    std::string folder;
+    if (text.isEmpty())
+        return;
+    if (!toArchive(text.trimmed(), folder)) {
+        showProblem(QStringLiteral("The folder ") + text +
+                    QStringLiteral(" has a character the archive cannot hold (its names are Latin-1)."));
+        return;
+    }
+    change(QStringLiteral("Set the folder"), [&](ArchiveDocument& document) {
+        for (const std::size_t index : chosen)
+            if (std::string problem = document.setDirectory(list, index, folder); !problem.empty())
+                return problem;
+        return std::string();
     });
 }
 
@@ -746,104 +734,6 @@ void ArchiveEditor::editEntryByte(const QString& prompt, std::uint8_t EntryRecor
     change(undoText, [&](ArchiveDocument& document) {
         return (document.*set)(list, static_cast<std::size_t>(index), value);
     });
-}
-
-// --- header and lists ---------------------------------------------------------------------------
-
-void ArchiveEditor::editInternalId_Click()
-{
-    unsigned value = 0;
-    if (!askNumber(QStringLiteral("Internal ID:"), m_document->state().internalId, value))
-        return;
-    change(QStringLiteral("Set the internal ID"),
-           [&](ArchiveDocument& document) { return document.setInternalId(value); });
-}
-
-void ArchiveEditor::editInternalName_Click()
-{
-    const QString text = askText(QStringLiteral("Internal name (at most 15 bytes):"),
-                                 fromArchive(nameFieldText(m_document->state().internalName)));
-    std::string name;
-    if (text.isEmpty())
-        return;
-    if (!toArchive(text, name)) {
-        showProblem(
-            QStringLiteral("The name has a character the archive cannot hold (its names are Latin-1)."));
-        return;
-    }
-    change(QStringLiteral("Set the internal name"),
-           [&](ArchiveDocument& document) { return document.setInternalName(name); });
-}
-
-void ArchiveEditor::editAddRequired_Click()
-{
-    const QString text =
-        askText(QStringLiteral("Required archive as ID:NAME (such as 0:warzone):"), QString());
-    if (text.isEmpty())
-        return;
-    const int colon = text.indexOf(QLatin1Char(':'));
-    bool ok = false;
-    RequiredRecord required;
-    required.id = colon > 0 ? text.left(colon).toUInt(&ok) : 0;
-    std::string name;
-    if (!ok || !toArchive(text.mid(colon + 1), name) || name.size() > 15) {
-        showProblem(
-            QStringLiteral("A required archive is given as ID:NAME, a number and a name of at most 15 "
-                           "Latin-1 bytes, such as 0:warzone; not '") +
-            text + QStringLiteral("'."));
-        return;
-    }
-    required.name = nameFieldOf(name);
-    std::vector<RequiredRecord> all = m_document->state().required;
-    all.push_back(required);
-    change(QStringLiteral("Add a required archive"),
-           [&](ArchiveDocument& document) { return document.setRequired(all); });
-}
-
-void ArchiveEditor::editRemoveRequired_Click()
-{
-    const int row = requiredList->currentRow();
-    if (row < 0)
-        return;
-    std::vector<RequiredRecord> all = m_document->state().required;
-    all.erase(all.begin() + row);
-    change(QStringLiteral("Remove a required archive"),
-           [&](ArchiveDocument& document) { return document.setRequired(all); });
-}
-
-void ArchiveEditor::editAddList_Click()
-{
-    const QString text = askText(QStringLiteral("Name of the new resource list:"), QStringLiteral(".wrf"));
-    std::string name;
-    if (text.isEmpty() || !toArchive(text, name))
-        return;
-    if (change(QStringLiteral("Add the list ") + text,
-               [&](ArchiveDocument& document) { return document.addList(name); }))
-        lists->setCurrentRow(lists->count() - 1);
-}
-
-void ArchiveEditor::editRenameList_Click()
-{
-    const int row = lists->currentRow();
-    if (row < 0)
-        return;
-    const QString text = askText(QStringLiteral("New name of the resource list:"),
-                                 fromArchive(m_document->state().lists[static_cast<std::size_t>(row)].name));
-    std::string name;
-    if (text.isEmpty() || !toArchive(text, name))
-        return;
-    change(QStringLiteral("Rename the list"), [&](ArchiveDocument& document) {
-        return document.renameList(static_cast<std::size_t>(row), name);
-    });
-}
-
-void ArchiveEditor::editRemoveList_Click()
-{
-    const int row = lists->currentRow();
-    if (row < 0)
-        return;
-    change(QStringLiteral("Remove the list"),
-           [&](ArchiveDocument& document) { return document.removeList(static_cast<std::size_t>(row)); });
 }
 
 // --- looking and taking out ---------------------------------------------------------------------
@@ -922,7 +812,8 @@ void ArchiveEditor::editSaveAs_Click()
         m_prompter.saveFile(this, QStringLiteral("Save archive as"), initial, kArchiveFilter);
     if (path.isEmpty())
         return;
-    saveTo(path);
+    // A name typed without an extension is an archive's: the game and the main window look for ".wdg".
+    saveTo(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".wdg") : path);
 }
 
 void ArchiveEditor::saveTo(const QString& path)
@@ -932,15 +823,27 @@ void ArchiveEditor::saveTo(const QString& path)
     // Another program that wrote the archive since it was opened would lose its changes to this
     // save; the user decides.
     if (m_document->changedOnDisk() && ArchiveEditors::sameFile(fromLocal(m_document->path()), path) &&
-        m_prompter.message(
-            this,
-            path + QStringLiteral(" has changed on disk since the editor opened it. Saving "
-                                  "now replaces those changes with this archive.\rSave anyway?"),
-            kTitle, Prompter::Buttons::YesNo, Prompter::Icon::Warning) != Prompter::Answer::Yes) {
+        m_prompter.message(this, changedOnDiskQuestion(path), kTitle, Prompter::Buttons::YesNoDefaultNo,
+                           Prompter::Icon::Warning) != Prompter::Answer::Yes) {
         emit saveFinished(false, path);
         return;
     }
     startSave(path, false);
+}
+
+QString ArchiveEditor::changedOnDiskQuestion(const QString& path) const
+{
+    // Replaced by a new file (as a safe writer does), the archive the editor read is still open
+    // and every entry is saved as shown; written in place, the entries the editor takes from the
+    // archive are read from it as it is now, with what the other program put there.
+    if (m_document->replacedOnDisk())
+        return path + QStringLiteral(" has been replaced on disk since the editor opened it. Saving now "
+                                     "replaces the other program's archive with this one, every entry as "
+                                     "the editor shows it.\rSave anyway?");
+    return path + QStringLiteral(" has been written to by another program since the editor opened it. "
+                                 "Saving now writes the entries as the editor lists them, but the data of "
+                                 "the entries you haven't replaced is read from the file as it is now, "
+                                 "and may hold what the other program wrote there.\rSave anyway?");
 }
 
 void ArchiveEditor::startSave(const QString& path, bool replaceWriteProtected)
@@ -980,7 +883,7 @@ void ArchiveEditor::finishSave(const SaveResult& result, const QString& path, bo
     // line's --force replaces it; refused, nothing was written and the changes wait.
     if (result.writeProtected && !cancelled) {
         if (m_prompter.message(this, path + QStringLiteral(" is write-protected.\rOverwrite it anyway?"),
-                               kTitle, Prompter::Buttons::YesNo,
+                               kTitle, Prompter::Buttons::YesNoDefaultNo,
                                Prompter::Icon::Warning) == Prompter::Answer::Yes) {
             startSave(path, true);
             if (saving())

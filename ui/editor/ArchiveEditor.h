@@ -25,6 +25,7 @@ class QUndoStack;
 namespace tallowmere {
 
 class AddFilesPanel;
+class HeaderCommands;
 class FileListDrag;
 class PreviewWindow;
 class Prompter;
@@ -106,22 +107,14 @@ private slots:
     void editRestore_Click();
     void editRename_Click();
     void editType_Click();
+    void editDirectory_Click();
     void editFlag_Click();
     void editPage_Click();
-    void editInternalId_Click();
-    void editInternalName_Click();
-    void editAddRequired_Click();
-    void editRemoveRequired_Click();
-    void editAddList_Click();
-    void editRenameList_Click();
-    void editRemoveList_Click();
     void editPreview_Click();
     void editExtract_Click();
     void listChanged();
 
 private:
-    friend class DocumentStep;
-
     void createActions();
     void createPanels();
     void refresh();
@@ -142,6 +135,8 @@ private:
                        std::string (ArchiveDocument::*set)(std::size_t, std::size_t, unsigned));
     // Starts the save on the worker; `replaceWriteProtected` when the user said so.
     void startSave(const QString& path, bool replaceWriteProtected);
+    // The question before saving over an archive another program wrote since it was opened.
+    QString changedOnDiskQuestion(const QString& path) const;
     void finishSave(const SaveResult& result, const QString& path, bool cancelled);
     // Remembers the names given in the document just saved; what went wrong, or empty.
     QString rememberGivenNames(const RememberedNames& given);
@@ -160,6 +155,7 @@ private:
     QString m_folder; // where the file dialogs start
     QString m_userFolder;
 
+    HeaderCommands* m_header = nullptr;
     SaveWorker* m_saver = nullptr;
     bool m_lastSaveOk = false;
 
@@ -189,15 +185,9 @@ private:
     QAction* editRestore = nullptr;
     QAction* editRename = nullptr;
     QAction* editType = nullptr;
+    QAction* editDirectory = nullptr;
     QAction* editFlag = nullptr;
     QAction* editPage = nullptr;
-    QAction* editInternalId = nullptr;
-    QAction* editInternalName = nullptr;
-    QAction* editAddRequired = nullptr;
-    QAction* editRemoveRequired = nullptr;
-    QAction* editAddList = nullptr;
-    QAction* editRenameList = nullptr;
-    QAction* editRemoveList = nullptr;
     QAction* editPreview = nullptr;
     QAction* editExtract = nullptr;
 };

@@ -65,6 +65,15 @@ public:
     virtual QString input(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial) = 0;
 
+    // An input box offering `choices` (the text may be one of them or any other): the text
+    // entered, or an empty text on Cancel. A prompter without a list asks as input() does.
+    virtual QString chooseText(QWidget* parent, const QString& prompt, const QString& title,
+                               const QStringList& choices, const QString& initial)
+    {
+        (void)choices;
+        return input(parent, prompt, title, initial);
+    }
+
     // The folder dialog: an existing folder's path, or an empty text when nothing was chosen.
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& initialFolder) = 0;
 
@@ -96,6 +105,8 @@ public:
                      const QString& filter) override;
     QString input(QWidget* parent, const QString& prompt, const QString& title,
                   const QString& initial) override;
+    QString chooseText(QWidget* parent, const QString& prompt, const QString& title,
+                       const QStringList& choices, const QString& initial) override;
     QString chooseFolder(QWidget* parent, const QString& title, const QString& initialFolder) override;
     void beep() override;
 };

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace tallowmere {
 namespace {
 
@@ -158,6 +160,19 @@ QString QtPrompter::input(QWidget* parent, const QString& prompt, const QString&
     bool ok = false;
     const QString text =
         QInputDialog::getText(dialogAnchor(parent), title, prompt, QLineEdit::Normal, initial, &ok);
+    return ok ? text : QString();
+}
+
+QString QtPrompter::chooseText(QWidget* parent, const QString& prompt, const QString& title,
+                               const QStringList& choices, const QString& initial)
+{
+    bool ok = false;
+    QStringList items = choices;
+    if (!initial.isEmpty() && !items.contains(initial))
+        items.prepend(initial);
+    const QString text =
+        QInputDialog::getItem(dialogAnchor(parent), title, prompt, items,
+                              std::max(0, static_cast<int>(items.indexOf(initial))), true, &ok);
     return ok ? text : QString();
 }
 

@@ -38,7 +38,7 @@ void ScriptedPrompter::clear()
 Prompter::Answer ScriptedPrompter::message(QWidget*, const QString& text, const QString& title,
                                            Buttons buttons, Icon icon)
 {
-    record({Kind::Message, text, title, buttons, icon, {}, {}});
+    record({Kind::Message, text, title, buttons, icon, {}, {}, {}});
     if (m_messages.empty()) {
         ADD_FAILURE() << "unscripted message box: " << text.toStdString();
         return buttons == Buttons::AbortRetryIgnore                              ? Answer::Abort
@@ -54,7 +54,7 @@ Prompter::Answer ScriptedPrompter::message(QWidget*, const QString& text, const 
 QString ScriptedPrompter::openFile(QWidget*, const QString& title, const QString& initialFile,
                                    const QString& filter)
 {
-    record({Kind::OpenFile, {}, title, Buttons::Ok, Icon::None, initialFile, filter});
+    record({Kind::OpenFile, {}, title, Buttons::Ok, Icon::None, initialFile, filter, {}});
     if (m_files.empty()) {
         ADD_FAILURE() << "unscripted open dialog";
         return {};
@@ -67,7 +67,7 @@ QString ScriptedPrompter::openFile(QWidget*, const QString& title, const QString
 QStringList ScriptedPrompter::openFiles(QWidget*, const QString& title, const QString& folder,
                                         const QString& filter)
 {
-    record({Kind::OpenFiles, {}, title, Buttons::Ok, Icon::None, folder, filter});
+    record({Kind::OpenFiles, {}, title, Buttons::Ok, Icon::None, folder, filter, {}});
     if (m_fileLists.empty()) {
         ADD_FAILURE() << "unscripted open dialog for files";
         return {};
@@ -79,7 +79,7 @@ QStringList ScriptedPrompter::openFiles(QWidget*, const QString& title, const QS
 
 QString ScriptedPrompter::chooseFolder(QWidget*, const QString& title, const QString& initialFolder)
 {
-    record({Kind::ChooseFolder, {}, title, Buttons::Ok, Icon::None, initialFolder, {}});
+    record({Kind::ChooseFolder, {}, title, Buttons::Ok, Icon::None, initialFolder, {}, {}});
     if (m_folders.empty()) {
         ADD_FAILURE() << "unscripted folder dialog";
         return {};
@@ -92,7 +92,7 @@ QString ScriptedPrompter::chooseFolder(QWidget*, const QString& title, const QSt
 QString ScriptedPrompter::saveFile(QWidget*, const QString& title, const QString& initialFile,
                                    const QString& filter)
 {
-    record({Kind::SaveFile, {}, title, Buttons::Ok, Icon::None, initialFile, filter});
+    record({Kind::SaveFile, {}, title, Buttons::Ok, Icon::None, initialFile, filter, {}});
     if (m_saves.empty()) {
         ADD_FAILURE() << "unscripted save dialog";
         return {};
@@ -102,9 +102,17 @@ QString ScriptedPrompter::saveFile(QWidget*, const QString& title, const QString
     return path;
 }
 
+QString ScriptedPrompter::chooseText(QWidget* parent, const QString& prompt, const QString& title,
+                                     const QStringList& choices, const QString& initial)
+{
+    const QString text = input(parent, prompt, title, initial);
+    m_prompts.back().choices = choices;
+    return text;
+}
+
 QString ScriptedPrompter::input(QWidget*, const QString& prompt, const QString& title, const QString& initial)
 {
-    record({Kind::Input, prompt, title, Buttons::Ok, Icon::None, initial, {}});
+    record({Kind::Input, prompt, title, Buttons::Ok, Icon::None, initial, {}, {}});
     if (m_inputs.empty()) {
         ADD_FAILURE() << "unscripted input box: " << prompt.toStdString();
         return {};
@@ -116,7 +124,7 @@ QString ScriptedPrompter::input(QWidget*, const QString& prompt, const QString& 
 
 void ScriptedPrompter::beep()
 {
-    record({Kind::Beep, {}, {}, Buttons::Ok, Icon::None, {}, {}});
+    record({Kind::Beep, {}, {}, Buttons::Ok, Icon::None, {}, {}, {}});
 }
 
 } // namespace tallowmere::testing

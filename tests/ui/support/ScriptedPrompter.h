@@ -3,6 +3,7 @@
 #include "ui/widgets/Prompter.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -36,6 +37,7 @@ public:
         Icon icon = Icon::None;
         QString initial; // open dialog's initial file, input box's initial text
         QString filter;
+        QStringList choices; // what an input box offered
     };
 
     ~ScriptedPrompter() override;
@@ -72,6 +74,8 @@ public:
                      const QString& filter) override;
     QString input(QWidget* parent, const QString& prompt, const QString& title,
                   const QString& initial) override;
+    QString chooseText(QWidget* parent, const QString& prompt, const QString& title,
+                       const QStringList& choices, const QString& initial) override;
     QString chooseFolder(QWidget* parent, const QString& title, const QString& initialFolder) override;
     void beep() override;
 
