@@ -290,14 +290,19 @@ WriteResult writeArchive(const ArchivePlan& plan, ArchiveSink& sink, const Write
                         return result;
                     }
                     if (got != piece) {
-                        result.error = content.path.empty()
-                                           ? "The archive being read ends inside the data of the entry with "
-                                             "name hash " +
-                                                 hashText(entry.nameHash) + " (in resource list " +
-                                                 std::to_string(i + 1) +
-                                                 "); 'tallowmere-cli verify' shows what else is wrong with it"
-                                           : content.path + " is shorter than " + std::to_string(entry.size) +
-                                                 " bytes; it changed while the archive was written";
+                        // The message says all there is to know: the archive may have been cut
+                        // after it was read, and then nothing else would find the cut.
+                        result.error =
+                            content.path.empty()
+                                ? "The archive being read ends inside the data of the entry with name hash " +
+                                      hashText(entry.nameHash) + " (in resource list " +
+                                      std::to_string(i + 1) + "): its " + std::to_string(entry.size) +
+                                      " bytes at byte " + std::to_string(content.offset) + " end at byte " +
+                                      std::to_string(content.offset + entry.size) + ", but only " +
+                                      std::to_string(content.offset + copied + got) +
+                                      " could be read; the archive was cut short, or cut while it was read"
+                                : content.path + " is shorter than " + std::to_string(entry.size) +
+                                      " bytes; it changed while the archive was written";
                         return result;
                     }
                     digest.add(buffer.data(), piece);

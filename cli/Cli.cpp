@@ -1,6 +1,8 @@
 #include "cli/Cli.h"
 
 #include "archive/ArchiveError.h"
+#include "archive/ArchiveRecords.h"
+#include "archive/ByteSource.h"
 #include "cli/CliSupport.h"
 #include "cli/CommandTable.h"
 #include "extract/Folders.h"
@@ -21,6 +23,7 @@
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace tallowmere::cli {
 namespace {
@@ -303,7 +306,7 @@ std::string loadFailureReason(const std::string& error)
 
 } // namespace
 
-std::optional<Catalogues> commandCatalogues(const Invocation& call)
+std::optional<Catalogues> commandCatalogues(const Invocation& call, bool withRemembered)
 {
     const auto folder = call.values.find("--catalogues");
     const bool folderNamed = folder != call.values.end();
@@ -332,11 +335,38 @@ std::optional<Catalogues> commandCatalogues(const Invocation& call)
     }
     // Remembered names that cannot be read are only a note: the archive is named without them.
     std::string error;
-    if (remembering(call) &&
+    if (withRemembered && remembering(call) &&
         !loadRememberedNames(rememberedNamesPath(call.env.userDir), catalogues.remembered, &error))
         call.err << "tallowmere-cli: note: " << printable(error) << "\n";
     return catalogues;
 }
+
+namespace {
+
+// The remembered names of the archive's own entries and lists only: one pass over the file, and
+// memory for those names, however many the user has given over the years. An archive whose
+// records can't be read takes none; the load that follows says what is wrong with it.
+void loadRememberedNamesOf(const Invocation& call, const ByteSource& source, Catalogues& catalogues)
+{
+    if (!remembering(call))
+        return;
+    std::unordered_set<std::uint32_t> wanted;
+    try {
+        const ArchiveRecords records = readArchiveRecords(source);
+        for (const ResourceListRecord& list : records.lists) {
+            wanted.insert(list.nameHash);
+            for (const EntryRecord& entry : list.entries)
+                wanted.insert(entry.nameHash);
+        }
+    } catch (const ArchiveError&) {
+        return;
+    }
+    std::string error;
+    if (!loadRememberedNames(rememberedNamesPath(call.env.userDir), catalogues.remembered, &error, &wanted))
+        call.err << "tallowmere-cli: note: " << printable(error) << "\n";
+}
+
+} // namespace
 
 bool remembering(const Invocation& call)
 {
@@ -356,10 +386,10 @@ void rememberGivenNames(const Invocation& call, const RememberedNames& given)
 
 std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex* contents)
 {
-    const std::optional<Catalogues> found = commandCatalogues(call);
+    std::optional<Catalogues> found = commandCatalogues(call, false);
     if (!found)
         return nullptr;
-    const Catalogues& catalogues = *found;
+    Catalogues& catalogues = *found;
 
     LoadCallbacks callbacks;
     const bool force = call.has("--force");
@@ -372,6 +402,11 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex*
     std::shared_ptr<ByteSource> spooled = spooledSource(call, path);
     if (!spooled && path == "-")
         return nullptr;
+    if (spooled) {
+        loadRememberedNamesOf(call, *spooled, catalogues);
+    } else if (const std::shared_ptr<FileSource> file = FileSource::open(path, nullptr)) {
+        loadRememberedNamesOf(call, *file, catalogues);
+    }
     LoadOutcome outcome = spooled ? loadArchive(spooled, path, catalogues, callbacks)
                                   : loadArchive(path, catalogues, callbacks);
     switch (outcome.status) {

@@ -44,8 +44,9 @@ enum ExitStatus
 
 // Loads the catalogues from --catalogues or the usual folders. A missing "Files.txt" is reported
 // on `err`; the run goes on with empty catalogues, as the window does, unless the user named the
-// folder with --catalogues: then nothing is returned.
-std::optional<Catalogues> commandCatalogues(const Invocation& call);
+// folder with --catalogues: then nothing is returned. `withRemembered` false leaves the
+// remembered names out, for a caller that loads only those of its archive.
+std::optional<Catalogues> commandCatalogues(const Invocation& call, bool withRemembered = true);
 
 // Whether this run reads and adds remembered names: the setting, a user folder, no --no-remember.
 bool remembering(const Invocation& call);

@@ -248,6 +248,10 @@ const std::vector<CommandSpec>& commandTable()
           {"--embed-names", 0, nullptr,
            "store the files' names and directories in the archive as the entry tallowmere-names.wrf, a "
            "resource list every copy of the program names the entries from"},
+          {"--type", 0, "TYPE",
+           "the type of the files of a plain folder whose extension the type catalogue knows no type for "
+           "(MISCDATA, say; refused otherwise)"},
+          kQuiet,
           kBackup,
           kReplaceProtected,
           kCatalogues,
@@ -257,7 +261,8 @@ const std::vector<CommandSpec>& commandTable()
          "one, otherwise from the resource lists (.wrf) in it and the files they name, hashed with\n"
          "the game's hash, with a WDG5 header of ID 0 named after the folder; with neither, from\n"
          "every file below FOLDER (hidden ones aside), one list named after the folder, each path\n"
-         "giving a directory and each file typed as 'add' types it. A name that carries its hash\n"
+         "giving a directory and each file typed as 'add' types it (--type TYPE for the files of\n"
+         "an extension no type has). A name that carries its hash\n"
          "($1CE6AF7.png), a type $4E14 and a list $A11CE36.wrf keep those hashes. Files nothing\n"
          "packs are named ('not packed: ...'). A missing file is an error that names it, and\n"
          "nothing is written. Every data file must lie inside FOLDER: an absolute path, a '..'\n"

@@ -9,7 +9,6 @@
 #include "render/EntryPicture.h"
 #include "render/PictureFiles.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -62,9 +61,7 @@ bool writePng(const Invocation& call, const LoadedArchive& archive, const std::s
     if (path != "-")
         return report(call, savePicturePng(image, path, NonRegularTarget::WriteInto, {archive.path}));
     QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
+    if (!encodePng(image, png)) {
         call.err << errorLine(path, "Couldn't encode the picture as PNG") << "\n";
         return false;
     }

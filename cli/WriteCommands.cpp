@@ -7,6 +7,7 @@
 #include "archive/ArchiveVerifier.h"
 #include "archive/EntryNaming.h"
 #include "archive/Latin1Text.h"
+#include "archive/WdgFormat.h"
 #include "cli/CliSupport.h"
 #include "files/TemporaryCleanup.h"
 #include "gamehash/GameHash.h"
@@ -30,6 +31,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -226,8 +228,11 @@ int saveToOutput(const Invocation& call, const ArchivePlan& plan)
     return call.out ? kSuccess : kFailure;
 }
 
+// Writes the archive; once it is in place, `done` (what the command changed) and the summary are
+// printed.
 int save(const Invocation& call, const std::string& path, const ArchivePlan& plan,
-         const ArchiveLock* lock = nullptr, const std::vector<std::string>& inputs = {})
+         const ArchiveLock* lock = nullptr, const std::vector<std::string>& inputs = {},
+         const std::string& done = {})
 {
     if (path == "-")
         return saveToOutput(call, plan);
@@ -248,6 +253,9 @@ int save(const Invocation& call, const std::string& path, const ArchivePlan& pla
     if (!result.ok())
         return failure(call, path,
                        oneLine(result.error) + (result.writeProtected ? " (--force replaces it)" : ""));
+    call.out << done;
+    if (call.has("--quiet"))
+        return kSuccess;
     call.out << "Wrote " << printable(path) << " (" << result.size << " bytes, " << plan.records.lists.size()
              << " resource list" << (plan.records.lists.size() == 1 ? "" : "s") << ", "
              << plan.records.entryCount() << " entr" << (plan.records.entryCount() == 1 ? "y" : "ies") << ")";
@@ -255,6 +263,18 @@ int save(const Invocation& call, const std::string& path, const ArchivePlan& pla
         call.out << "; the old archive is " << printable(result.backup);
     call.out << "\n";
     return kSuccess;
+}
+
+// Whether the type catalogue has a type of this hash; MISCDATA, the type of data no catalogue
+// types, is always known.
+bool typeKnown(std::uint32_t hash, const Catalogues& catalogues)
+{
+    if (hash == typeNameHash(wdg::kMiscDataType))
+        return true;
+    for (int row = 0; row < catalogues.types.rowCount(); ++row)
+        if (!catalogues.types.cell(row, 0).empty() && typeNameHash(catalogues.types.cell(row, 0)) == hash)
+            return true;
+    return false;
 }
 
 std::string entryLabel(const Entry& entry, std::size_t row)
@@ -336,6 +356,21 @@ int packCommand(const Invocation& call)
     }
     if (typeCatalogue.types.rowCount() > 0)
         options.knownTypes = &typeCatalogue;
+    if (const auto type = call.values.find("--type"); type != call.values.end()) {
+        if (!utf8ToLatin1(type->second, options.fallbackType) || options.fallbackType.empty())
+            return usageError(call, "--type takes a type name in Latin-1 text, not '" +
+                                        printable(type->second) + "'");
+        if (!typeKnown(typeNameHash(options.fallbackType), typeCatalogue)) {
+            const std::string what =
+                "the type '" + printable(type->second) + "' is not in the type catalogue";
+            if (options.strict)
+                return failure(call, call.positionals[0],
+                               "Couldn't pack: " + what + " (--strict); nothing was written");
+            call.err << errorLine(call.positionals[0], "note: " + what + "; the files take its hash " +
+                                                           hashText(typeNameHash(options.fallbackType)))
+                     << "\n";
+        }
+    }
     const PackPlan pack = planFromFolder(call.positionals[0], options);
     if (!pack.ok())
         return failure(call, call.positionals[0], oneLine(pack.error));
@@ -412,6 +447,7 @@ int addCommand(const Invocation& call)
     if (!openForEditing(call, editing))
         return kFailure;
     ArchiveRecords& records = editing.plan.records;
+    std::ostringstream done; // the lines that say what was added, printed after the save
 
     std::optional<std::size_t> chosenList;
     if (const std::string* listName = value("--list")) {
@@ -427,8 +463,8 @@ int addCommand(const Invocation& call)
             records.lists.push_back(made);
             editing.plan.contents.emplace_back();
             chosenList = records.lists.size() - 1;
-            call.out << "New resource list " << printable(*listName) << " (hash " << hashText(made.nameHash)
-                     << ")\n";
+            done << "New resource list " << printable(*listName) << " (hash " << hashText(made.nameHash)
+                 << ")\n";
         } else {
             chosenList = static_cast<std::size_t>(found);
         }
@@ -444,11 +480,7 @@ int addCommand(const Invocation& call)
                            "The type '" + printable(*typeName) +
                                "' is not Latin-1 text; nothing was changed");
         overrides.typeHash = typeNameHash(typeGiven);
-        bool known = false;
-        for (int row = 0; row < editing.catalogues.types.rowCount() && !known; ++row)
-            known = !editing.catalogues.types.cell(row, 0).empty() &&
-                    typeNameHash(editing.catalogues.types.cell(row, 0)) == *overrides.typeHash;
-        if (!known) {
+        if (!typeKnown(*overrides.typeHash, editing.catalogues)) {
             const std::string what = "the type '" + printable(*typeName) + "' is not in the type catalogue";
             if (call.has("--strict"))
                 return failure(call, archive, "Couldn't add: " + what + " (--strict); nothing was changed");
@@ -589,11 +621,12 @@ int addCommand(const Invocation& call)
                 if (entry.nameHash == record.nameHash)
                     type = typeLabel(entry.typeHash, editing.catalogues) + ", kept";
         }
-        call.out << (replaced ? "Replaced " : "Added ") << printable(given) << " (hash "
-                 << hashText(record.nameHash) << ", type " << printable(type) << ", " << record.size
-                 << " bytes)\n";
+        done << (replaced ? "Replaced " : "Added ") << printable(given) << " (hash "
+             << hashText(record.nameHash) << ", type " << printable(type) << ", " << record.size
+             << " bytes)\n";
     }
-    const int status = save(call, archive, editing.plan, &editing.lock);
+    // What was added is said once it is in the archive: a save that fails added nothing.
+    const int status = save(call, archive, editing.plan, &editing.lock, {}, done.str());
     if (status == kSuccess)
         rememberGivenNames(call, newNames);
     return status;

@@ -51,6 +51,23 @@ std::string unchanged(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0 ? "; " + path + " is unchanged" : "; nothing was written";
 }
 
+// Why the new archive could not be begun. It is made in the folder under another name first: a
+// folder the user may not write, or one on a read-only disk, is named, not only the archive.
+std::string openFailure(const std::string& path, const SaveFile& file, int error)
+{
+    std::string text = "Couldn't write " + path + ": ";
+    if (error == EACCES || error == EPERM || error == EROFS) {
+        const std::string& target = file.targetPath().empty() ? path : file.targetPath();
+        const std::size_t slash = target.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string(".")
+                                   : slash == 0               ? std::string("/")
+                                                              : target.substr(0, slash);
+        return text + "no file can be made in the folder " + folder + " (" + std::strerror(error) +
+               "), where the new archive is written before it takes the name";
+    }
+    return text + SaveFile::describe(error);
+}
+
 void splitPath(const std::string& path, std::string& folder, std::string& name)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -238,8 +255,8 @@ SaveResult saveArchive(const std::string& path, const ArchivePlan& plan, const S
     SaveFile file(path, NonRegularTarget::Refuse);
     if (const int error = file.open()) {
         // A target that is not a regular file is left alone, as its description says already.
-        result.error = "Couldn't write " + path + ": " + SaveFile::describe(error) +
-                       (error == kNotRegularFile ? std::string() : unchanged(path));
+        result.error =
+            openFailure(path, file, error) + (error == kNotRegularFile ? std::string() : unchanged(path));
         return result;
     }
     if (!writeChecked(canonical, options, file, path, unchanged(path), result))

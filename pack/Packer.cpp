@@ -214,6 +214,28 @@ struct TypeNameJudge
     }
 };
 
+// "./a//b.png" -> "a/b.png": a relative path as the walk of the folder writes it.
+std::string plainRelative(const std::string& relative)
+{
+    if (relative.empty() || relative[0] == '/')
+        return relative;
+    std::string plain;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        const std::string part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (!plain.empty())
+            plain += '/';
+        plain += part;
+    }
+    return plain;
+}
+
 class Collector
 {
 public:
@@ -223,7 +245,8 @@ public:
     // Looks at a data file and returns its content; notes what is wrong with it.
     EntryContent content(const std::string& relative, const std::string& origin, std::uint32_t& size)
     {
-        m_used.insert(relative);
+        // A list's `directory "."` or "a//b" names the same file as the folder's own walk does.
+        m_used.insert(plainRelative(relative));
         EntryContent content;
         content.path = !relative.empty() && relative[0] == '/' ? relative : m_folder + "/" + relative;
         struct stat info
@@ -427,6 +450,7 @@ void planFromFiles(const std::string& folder, const std::vector<std::string>& fi
     record.nameHash = fileNameHash(listName);
     std::vector<EntryContent> contents;
     std::vector<std::string> untyped;
+    std::vector<std::string> untypedByExtension; // of those, the ones no type fits at all
     std::map<std::uint32_t, std::string> byHash;
     std::vector<std::string> clashes;
     for (const std::string& path : files) {
@@ -442,7 +466,14 @@ void planFromFiles(const std::string& folder, const std::vector<std::string>& fi
             clashes.push_back(path + " and " + earlier->second);
             continue;
         }
-        const EntryTypeChoice type = typeForNewEntry(name, catalogues);
+        EntryTypeChoice type = typeForNewEntry(name, catalogues);
+        const bool noTypeFits = !type.decided() && type.source != EntryTypeChoice::Source::Ambiguous;
+        if (noTypeFits && !options.fallbackType.empty()) {
+            // The type the user gave for such files: the entry is typed as if its extension had it.
+            type.typeName = options.fallbackType;
+            type.typeHash = typeNameHash(options.fallbackType);
+            type.source = EntryTypeChoice::Source::Extension;
+        }
         if (!type.decided()) {
             std::string why =
                 type.source == EntryTypeChoice::Source::Ambiguous
@@ -450,6 +481,8 @@ void planFromFiles(const std::string& folder, const std::vector<std::string>& fi
                     : "the type catalogue knows no type for its extension '" + type.extension + "'";
             for (const std::string& candidate : type.candidates)
                 why += " " + candidate;
+            if (noTypeFits)
+                untypedByExtension.push_back(path);
             untyped.push_back(path + " (" + why + ")");
             continue;
         }
@@ -469,7 +502,11 @@ void planFromFiles(const std::string& folder, const std::vector<std::string>& fi
             text += "\n  " + untyped[i];
         if (untyped.size() > kMissingListed)
             text += "\n  and " + std::to_string(untyped.size() - kMissingListed) + " more without a type";
-        text += "\n  (a resource list (.wrf) in the folder names the files and their types instead)";
+        text += "\n  (a resource list (.wrf) in the folder names the files and their types instead";
+        if (!untypedByExtension.empty() && options.fallbackType.empty())
+            text += ", or --type " + std::string(wdg::kMiscDataType) +
+                    " gives the files of no known type that type";
+        text += ")";
         pack.error = text;
         return;
     }

@@ -42,6 +42,10 @@ struct PackOptions
     std::function<const Catalogues*()> catalogues;
     // The type catalogue that judges the type names typed in lists and manifests; none, no judging.
     const Catalogues* knownTypes = nullptr;
+    // The type (Latin-1) a folder of plain files gives the files whose extension the type
+    // catalogue knows no type for; empty refuses them. An extension of several types is still
+    // refused: the user chooses among them.
+    std::string fallbackType;
 };
 
 // What the archive built from `folder` holds: from its manifest when it has one, otherwise from

@@ -97,13 +97,6 @@ bool writeWhole(const std::string& path, const QByteArray& bytes, NonRegularTarg
     return true;
 }
 
-bool encodePng(const QImage& image, QByteArray& png)
-{
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    return !image.isNull() && image.save(&buffer, "PNG");
-}
-
 bool endsInObj(const std::string& path)
 {
     if (path.size() < 4 || path[path.size() - 4] != '.')
@@ -121,6 +114,20 @@ std::string fileName(const std::string& path)
 }
 
 } // namespace
+
+bool encodePng(const QImage& image, QByteArray& png)
+{
+    if (image.isNull())
+        return false;
+    // 96 dpi, 3780 dots per metre: Qt's own default for an image made without a screen.
+    constexpr int kDotsPerMetre = 3780;
+    QImage fixed = image;
+    fixed.setDotsPerMeterX(kDotsPerMetre);
+    fixed.setDotsPerMeterY(kDotsPerMetre);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return fixed.save(&buffer, "PNG");
+}
 
 FilesWritten savePicturePng(const QImage& image, const std::string& path, NonRegularTarget whenNotRegular,
                             const std::vector<std::string>& inputs)

@@ -3,6 +3,7 @@
 #include "files/SaveFile.h"
 #include "formats/PieModel.h"
 
+#include <QByteArray>
 #include <QImage>
 
 #include <string>
@@ -26,7 +27,12 @@ struct FilesWritten
 // archive the data came from, which the program still reads) or as another of its outputs, nor a
 // read-only file, else nothing is written.
 
-// Writes `image` to `path` as a PNG.
+// `image` as a PNG, with a fixed resolution of 96 dots per inch in its pHYs chunk: a picture is
+// the same file whether the window (whose pictures carry the screen's resolution) or the
+// command line (which has no screen) wrote it. False when it cannot be encoded.
+bool encodePng(const QImage& image, QByteArray& png);
+
+// Writes `image` to `path` as a PNG (encodePng).
 FilesWritten savePicturePng(const QImage& image, const std::string& path, NonRegularTarget whenNotRegular,
                             const std::vector<std::string>& inputs = {});
 

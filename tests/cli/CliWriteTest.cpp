@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 
 using namespace tallowmere;
@@ -164,6 +165,87 @@ TEST_F(CliWrite, unpackWritesListsThePackFromListsReads)
     EXPECT_NE(list.find("directory \"stats\"\nfile SWEAPON \"weapons.json\"\n"), std::string::npos) << list;
     // A name the catalogue doesn't know is written as the hash it carries, which packs back.
     EXPECT_NE(list.find(" \"$" + hashText(fileNameHash("readme.txt")) + "\"\n"), std::string::npos) << list;
+}
+
+// However a list's directory line writes the folder itself or a folder in it, the file it names is
+// the one the folder holds: packed, and not reported as left out (which --strict refuses).
+TEST_F(CliWrite, aFileIsPackedOnceHoweverItsListWritesItsFolder)
+{
+    const struct
+    {
+        const char* directory;
+        const char* file; // inside the folder
+    } cases[] = {
+        {".", "maps.lev"},           {"./", "maps.lev"},          {"", "maps.lev"},
+        {"stats/.", "stats/a.json"}, {"./stats", "stats/a.json"}, {"stats//", "stats/a.json"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.directory);
+        const TempDir folder;
+        const std::string name = fs::path(one.file).filename().string();
+        folder.write("mod/mod.wrf",
+                     std::string("directory \"") + one.directory + "\"\nfile SBODY \"" + name + "\"\n");
+        folder.write(std::string("mod/") + one.file, "level");
+        const CliResult result = expect(0, {"pack", "--strict", folder.file("mod"), folder.file("mod.wdg")});
+        EXPECT_EQ(result.err.find("not packed"), std::string::npos) << result.err;
+        const MemorySource source(readFile(folder.file("mod.wdg")));
+        const ArchiveRecords records = readArchiveRecords(source);
+        ASSERT_EQ(records.lists.size(), 1u);
+        ASSERT_EQ(records.lists[0].entries.size(), 1u);
+        EXPECT_EQ(records.lists[0].entries[0].size, 5u);
+    }
+}
+
+// A plain folder whose files have extensions the type catalogue knows no type for: refused, with
+// the way out named; --type gives them a type, and the files of known extensions keep theirs.
+TEST_F(CliWrite, packTypesFilesOfUnknownExtensionsWithTheTypeGiven)
+{
+    dir.write("plain/notes.xyz", "notes");
+    dir.write("plain/page.png", "png");
+    const std::string packed = dir.file("plain.wdg");
+
+    const CliResult refused = expect(1, {"pack", dir.file("plain"), packed});
+    EXPECT_NE(refused.err.find("notes.xyz"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--type MISCDATA"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(packed));
+
+    const CliResult packedWithType = expect(0, {"pack", "--type", "MISCDATA", dir.file("plain"), packed});
+    EXPECT_EQ(packedWithType.err, "");
+    const MemorySource source(readFile(packed));
+    const ArchiveRecords records = readArchiveRecords(source);
+    ASSERT_EQ(records.lists.size(), 1u);
+    std::map<std::uint32_t, std::uint32_t> typeOf;
+    for (const EntryRecord& entry : records.lists[0].entries)
+        typeOf[entry.nameHash] = entry.typeHash;
+    EXPECT_EQ(typeOf[fileNameHash("notes.xyz")], typeNameHash("MISCDATA"));
+    EXPECT_EQ(typeOf[fileNameHash("page.png")], typeNameHash("TEXPAGE"));
+
+    // A type the catalogue lacks is a note, and --strict refuses it.
+    const CliResult noted = expect(0, {"pack", "--type", "NOTATYPE", dir.file("plain"), dir.file("b.wdg")});
+    EXPECT_NE(noted.err.find("'NOTATYPE' is not in the type catalogue"), std::string::npos) << noted.err;
+    expect(1, {"pack", "--strict", "--type", "NOTATYPE", dir.file("plain"), dir.file("c.wdg")});
+    EXPECT_FALSE(fs::exists(dir.file("c.wdg")));
+}
+
+TEST_F(CliWrite, packIsQuietWithQ)
+{
+    dir.write("plain/page.png", "png");
+    const struct
+    {
+        std::vector<std::string> options;
+        bool summary;
+    } cases[] = {{{}, true}, {{"-q"}, false}, {{"--quiet"}, false}};
+    int made = 0;
+    for (const auto& one : cases) {
+        std::vector<std::string> args{"pack"};
+        args.insert(args.end(), one.options.begin(), one.options.end());
+        const std::string packed = dir.file("out" + std::to_string(made++) + ".wdg");
+        args.push_back(dir.file("plain"));
+        args.push_back(packed);
+        const CliResult result = expect(0, args);
+        EXPECT_EQ(result.out.find("Wrote ") != std::string::npos, one.summary) << result.out;
+        EXPECT_TRUE(fs::exists(packed));
+    }
 }
 
 TEST_F(CliWrite, missingFilesAreNamedAndNothingIsWritten)
@@ -342,6 +424,15 @@ TEST_F(CliWrite, aDamagedArchiveIsNotRewritten)
               std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("cut.wdg is unchanged"), std::string::npos) << result.err;
+    // The message itself says where the data ends and that the file was cut: it sends the user
+    // nowhere else. verify, asked all the same, finds the cut too.
+    EXPECT_NE(result.err.find("end at byte " + std::to_string(bytes.size() + 3) + ", but only " +
+                              std::to_string(bytes.size()) + " could be read; the archive was cut short"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("verify"), std::string::npos) << result.err;
+    const CliResult verified = expect(1, {"verify", archive});
+    EXPECT_NE(verified.out.find("runs past the end of the file"), std::string::npos) << verified.out;
     EXPECT_EQ(readFile(archive), bytes);
     EXPECT_FALSE(leftoverTemporaries(dir.path()));
 }

@@ -77,9 +77,45 @@ TEST(WriteFaultTest, aFullOrReadOnlyDiskLeavesTheArchiveAsItWas)
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("old.wdg is unchanged"), std::string::npos) << result.err;
+        // A read-only disk is the folder's: the message names it, not only the archive.
+        if (c.readOnly) {
+            EXPECT_NE(result.err.find("the folder " + dir.file("disk") + " ("), std::string::npos)
+                << result.err;
+        }
         EXPECT_EQ(readFile(archive), "the old archive");
         EXPECT_FALSE(leftoverTemporaries(dir.file("disk")));
     }
+}
+
+// An add whose save fails on a full disk added nothing, and says nothing of having added.
+TEST(WriteFaultTest, anAddThatCannotBeSavedSaysNothingWasAdded)
+{
+    const TempDir dir;
+    fs::create_directory(dir.file("disk"));
+    TmpfsMount disk(dir.file("disk"), "size=256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
+    dir.write("small/archive.manifest",
+              "tallowmere-manifest 1\nversion 5\nid 1\nname \"small\"\nlist 1\nentry type 1 name 2 file "
+              "\"a.bin\"\n");
+    dir.write("small/a.bin", "a");
+    const std::string archive = dir.file("disk/small.wdg");
+    ASSERT_EQ(runCli({"pack", dir.file("small"), archive}).status, 0);
+    const std::string before = readFile(archive);
+    dir.write("big.pie", std::string(400000, 'x'));
+
+    const CliResult result = runCli({"add", archive, dir.file("big.pie")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Added"), std::string::npos) << result.out;
+    EXPECT_EQ(readFile(archive), before);
+
+    // Where the save succeeds, the line comes after it.
+    const CliResult added =
+        runCli({"add", dir.file("disk/small.wdg"), dir.file("small/a.bin"), "--name", "b.pie"});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_NE(added.out.find("Added b.pie"), std::string::npos) << added.out;
+    EXPECT_LT(added.out.find("Added b.pie"), added.out.find("Wrote "));
 }
 
 // Passes everything on, except that it changes one byte at a chosen position.

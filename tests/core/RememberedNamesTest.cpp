@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 using namespace tallowmere;
 using namespace tallowmere::testing;
@@ -205,4 +206,87 @@ TEST(RememberedNames, aSignalWhileWritingLeavesTheFileAsItWas)
         ASSERT_TRUE(loadRememberedNames(path, names));
         EXPECT_EQ(names.size(), 2u);
     }
+}
+
+// A rewrite keeps what the file holds besides rows (comments, lines of another program) where
+// they stood, and the rows whose name no longer matches their key.
+TEST(RememberedNames, aRewriteKeepsTheLinesThatNameNothing)
+{
+    TempDir dir;
+    const std::string path = dir.file("Names.txt");
+    const std::string before = "# my names, kept by hand\n" + lineOf("a.pie") + "\n" + "\n" +
+                               hashKey(fileNameHash("x.png")) + ",y.png,IMAGE,\n" + "some note\n" +
+                               lineOf("b.pie") + "\n";
+    dir.write("Names.txt", before);
+    ASSERT_EQ(rememberNames(path, namesOf({"c.pie"})), "");
+    EXPECT_EQ(readFile(path), before + lineOf("c.pie", "IMD", "models") + "\n");
+
+    // A name given again moves behind the others, as the newest; the lines stay where they were.
+    ASSERT_EQ(rememberNames(path, namesOf({"a.pie"})), "");
+    EXPECT_EQ(readFile(path), "# my names, kept by hand\n\n" + hashKey(fileNameHash("x.png")) +
+                                  ",y.png,IMAGE,\nsome note\n" + lineOf("b.pie") + "\n" +
+                                  lineOf("c.pie", "IMD", "models") + "\n" + lineOf("a.pie", "IMD", "models") +
+                                  "\n");
+}
+
+// Written, the file stays within its bound: the names given longest ago make room, the names
+// just given and the other lines stay. Lines that alone pass the bound leave the file as it was.
+TEST(RememberedNames, aWriteKeepsTheFileWithinItsBound)
+{
+    TempDir dir;
+    const std::string path = dir.file("Names.txt");
+    RememberedNames many;
+    for (int i = 0; i < 100; ++i)
+        many.add("old" + std::to_string(i) + ".png", "TEXPAGE", "texpages");
+    dir.write("Names.txt", "# comment\n" + many.text());
+    const std::size_t bound = 2000;
+    ASSERT_EQ(rememberNames(path, namesOf({"new.pie"}), bound), "");
+    const std::string text = readFile(path);
+    EXPECT_LE(text.size(), bound);
+    EXPECT_EQ(text.rfind("# comment\n", 0), 0u) << text;
+    RememberedNames reread;
+    ASSERT_TRUE(loadRememberedNames(path, reread));
+    EXPECT_NE(reread.find(fileNameHash("new.pie")), nullptr);
+    EXPECT_NE(reread.find(fileNameHash("old99.png")), nullptr);
+    EXPECT_EQ(reread.find(fileNameHash("old0.png")), nullptr);
+
+    dir.write("Names.txt", "#" + std::string(bound, 'x') + "\n");
+    const std::string error = rememberNames(path, namesOf({"new.pie"}), bound);
+    EXPECT_NE(error.find("not remembered"), std::string::npos) << error;
+    EXPECT_EQ(readFile(path), "#" + std::string(bound, 'x') + "\n");
+}
+
+// A reader for one archive takes only the rows of its names; a file with no line end at its end
+// and lines ending in CR are read as well.
+TEST(RememberedNames, aReaderTakesOnlyTheNamesItAsksFor)
+{
+    TempDir dir;
+    dir.write("Names.txt",
+              "# comment\r\n" + lineOf("a.pie") + "\r\n" + lineOf("b.pie") + "\n" + lineOf("c.pie"));
+    const std::unordered_set<std::uint32_t> wanted{fileNameHash("a.pie"), fileNameHash("c.pie"),
+                                                   fileNameHash("absent.png")};
+    RememberedNames names;
+    ASSERT_TRUE(loadRememberedNames(dir.file("Names.txt"), names, nullptr, &wanted));
+    EXPECT_EQ(names.size(), 2u);
+    ASSERT_NE(names.find(fileNameHash("a.pie")), nullptr);
+    EXPECT_EQ((*names.find(fileNameHash("a.pie")))[1], "a.pie");
+    EXPECT_NE(names.find(fileNameHash("c.pie")), nullptr);
+    EXPECT_EQ(names.find(fileNameHash("b.pie")), nullptr);
+}
+
+// What tells a reader that another program remembered names since it read the file.
+TEST(RememberedNames, theStampChangesWithEveryWrite)
+{
+    TempDir dir;
+    const std::string path = dir.file("Names.txt");
+    const RememberedNamesStamp missing = rememberedNamesStamp(path);
+    EXPECT_FALSE(missing.exists);
+    ASSERT_EQ(rememberNames(path, namesOf({"a.pie"})), "");
+    const RememberedNamesStamp first = rememberedNamesStamp(path);
+    EXPECT_TRUE(first.exists);
+    EXPECT_NE(first, missing);
+    EXPECT_EQ(rememberedNamesStamp(path), first);
+    // Each write puts a new file in place of the old one.
+    ASSERT_EQ(rememberNames(path, namesOf({"b.pie"})), "");
+    EXPECT_NE(rememberedNamesStamp(path), first);
 }

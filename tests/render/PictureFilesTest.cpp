@@ -196,3 +196,25 @@ TEST(PictureFiles, RefusesOutputsThatWouldLoseAFile)
         EXPECT_EQ(readFile(input), "input");
     }
 }
+
+// A picture is the same file whatever resolution the image carries: the window's pictures carry
+// the screen's, the command line's Qt's default, and both write one PNG.
+TEST(PictureFiles, APictureIsTheSamePngAtEveryResolution)
+{
+    const TempDir dir;
+    QImage picture(4, 3, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 200, 30));
+    std::string first;
+    for (const int dotsPerMetre : {2835, 3780, 5669}) {
+        SCOPED_TRACE(dotsPerMetre);
+        QImage image = picture.copy();
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        const std::string path = dir.file("picture" + std::to_string(dotsPerMetre) + ".png");
+        ASSERT_TRUE(savePicturePng(image, path, NonRegularTarget::Refuse).ok());
+        const std::string png = readFile(path);
+        if (first.empty())
+            first = png;
+        EXPECT_EQ(png, first);
+    }
+}
