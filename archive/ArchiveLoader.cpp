@@ -3,7 +3,9 @@
 #include "archive/ArchiveError.h"
 #include "archive/EntryNaming.h"
 #include "archive/FieldReader.h"
+#include "archive/FileListFilter.h"
 #include "archive/WdgFormat.h"
+#include "archive/zip/ZipLoader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +136,8 @@ LoadOutcome loadArchive(std::shared_ptr<ByteSource> source, const std::string& p
     auto archive = std::make_unique<LoadedArchive>();
     archive->path = path;
     archive->source = source;
+    if (looksLikeZip(*source))
+        return loadZipPackage(std::move(source), path, catalogues, callbacks);
     try {
         int version = versionOf(*source);
         if (version == 0) {
@@ -176,6 +180,14 @@ LoadOutcome loadArchive(std::shared_ptr<ByteSource> source, const std::string& p
 std::string loadFailureMessage(const std::string& description, const std::string& path)
 {
     return "Error: \r" + description + "\r" + path;
+}
+
+std::string entryInformation(const LoadedArchive& archive, int row)
+{
+    const Entry& entry = archive.entries[row];
+    if (archive.format == ArchiveFormat::Zip && static_cast<std::size_t>(row) < archive.zipMembers.size())
+        return zipMemberInfo(archive.zipMembers[static_cast<std::size_t>(row)], entry.name);
+    return entryInfoMessage(entry);
 }
 
 std::string archiveCaption(const std::string& path)

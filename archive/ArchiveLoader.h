@@ -3,6 +3,7 @@
 #include "archive/ArchiveRecords.h"
 #include "archive/ByteSource.h"
 #include "archive/Entries.h"
+#include "archive/zip/ZipDirectory.h"
 #include "catalogue/Catalogues.h"
 
 #include <functional>
@@ -23,17 +24,36 @@ struct ArchiveHeader
     std::vector<std::string> resourceLists; // "<name> (<entry count>)" per resource list
 };
 
+// The two kinds of archive: the game's WDG archives of 1999-2004, and the zip packages (`.wz`)
+// of today's game.
+enum class ArchiveFormat
+{
+    Wdg,
+    Zip,
+};
+
 // A loaded archive: its header, its entry table and the file, held open for reading until the
 // archive is closed.
 struct LoadedArchive
 {
     std::string path;
+    ArchiveFormat format = ArchiveFormat::Wdg;
     ArchiveHeader header;
     Entries entries;
     // Every field of every record as stored, row for row with `entries`: what a writer needs and
     // the window does not show (type hashes, relative offsets, the bytes at +18, whole name fields).
     ArchiveRecords records;
+    // The entries' bytes. For a package, its files laid end to end uncompressed (a ZipSource):
+    // each entry's data offset is its place there.
     std::shared_ptr<ByteSource> source;
+
+    // A package's own facts: its comment, and its directory's record of each file, row for row
+    // with `entries`. Empty for a WDG archive.
+    std::string packageComment;
+    std::vector<ZipMember> zipMembers;
+    // What the loader found wrong without failing: files left out and why, names that clash, a
+    // layout the game will not read. One line each.
+    std::vector<std::string> notes;
 };
 
 // The user's answer when a file does not begin with "WDG4" or "WDG5".
@@ -86,6 +106,10 @@ LoadOutcome loadArchive(std::shared_ptr<ByteSource> source, const std::string& p
 // The loader's error message: "Error: ", a line break, the description, a line break, the path.
 // Line breaks are single carriage returns.
 std::string loadFailureMessage(const std::string& description, const std::string& path);
+
+// The entry-information message for a row: its WDG record's fields (entryInfoMessage), or for a
+// package's file what the package's directory records of it.
+std::string entryInformation(const LoadedArchive& archive, int row);
 
 // The window caption for a loaded archive: the file-name part of the path + " - Tallowmere".
 std::string archiveCaption(const std::string& path);

@@ -25,6 +25,7 @@ struct Entry
     std::string resourceList; // name of the resource list holding the entry
     bool catalogued = false;  // the name came from the name catalogue
     bool remembered = false;  // the name came from the names the user gave files this program packed
+    bool pathNamed = false;   // a package's file: its name and directory are its own path
     int mentionedBy = -1;     // the row whose text gave the name, when the archive named it
 };
 
@@ -51,8 +52,20 @@ public:
     // Makes room for `more` rows beyond the current count, within the capacity.
     void reserveMore(int more);
 
+    // What makes two rows one file, for the duplicates filter: in a WDG archive the name (the game
+    // finds an entry by its name's hash, whatever its directory), in a package the whole path
+    // (its folders are part of the name the game asks for).
+    enum class Identity
+    {
+        Name,
+        Path,
+    };
+    Identity identity() const { return m_identity; }
+    void setIdentity(Identity identity) { m_identity = identity; }
+
 private:
     std::vector<Entry> m_rows;
+    Identity m_identity = Identity::Name;
 };
 
 } // namespace tallowmere

@@ -16,13 +16,16 @@ std::vector<FileListItem> fileListItems(const Entries& entries, const ViewFilter
     // a scan over the list would.
     std::unordered_set<std::string> listed;
     const int count = entries.count();
+    const bool byPath = entries.identity() == Entries::Identity::Path;
     int shown = -1;
     for (int row = 0; row < count; ++row) {
         const Entry& entry = entries[row];
         const bool candidate = (!entry.passThrough || filters.passThrough) && (!entry.mapFile || filters.map);
-        if (candidate && (entry.mapFile || filters.duplicates || listed.count(entry.name) == 0)) {
+        const std::string same =
+            byPath ? entry.directory + '\\' + entry.name : entry.name; // a backslash is never in a name
+        if (candidate && (entry.mapFile || filters.duplicates || listed.count(same) == 0)) {
             if (!filters.duplicates)
-                listed.insert(entry.name);
+                listed.insert(same);
             items.push_back({row, itemKey(row), entry.name, entry.type, entry.directory,
                              filters.passThrough && !entry.passThrough});
         }

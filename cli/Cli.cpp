@@ -411,6 +411,10 @@ std::unique_ptr<LoadedArchive> openArchive(const Invocation& call, ContentIndex*
                                   : loadArchive(path, catalogues, callbacks);
     switch (outcome.status) {
     case LoadStatus::Loaded:
+        // What the loader left out or found odd in a package: on standard error, so that the
+        // listing itself stays as it is.
+        for (const std::string& note : outcome.archive->notes)
+            call.err << errorLine(path, "note: " + printable(latin1ToUtf8(note))) << "\n";
         if (contents)
             readContents(call, catalogues.types, *outcome.archive, *contents);
         return std::move(outcome.archive);

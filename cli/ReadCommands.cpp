@@ -25,7 +25,7 @@ int namedEntries(const Entries& entries)
 {
     int named = 0;
     for (const Entry& entry : entries)
-        named += entry.catalogued || entry.mapFile ? 1 : 0;
+        named += entry.catalogued || entry.mapFile || entry.pathNamed ? 1 : 0;
     return named;
 }
 
@@ -49,6 +49,8 @@ int namedRemembered(const Entries& entries)
 
 const char* nameSource(const Entry& entry)
 {
+    if (entry.pathNamed)
+        return "path";
     if (entry.catalogued)
         return "catalogue";
     if (entry.mapFile)
@@ -174,8 +176,29 @@ int headerCommand(const Invocation& call)
         return kFailure;
     const ArchiveHeader& header = archive->header;
     std::ostream& out = call.out;
+    if (archive->format == ArchiveFormat::Zip) {
+        // A package has no WDG header: its comment, and its files.
+        if (call.has("--json"))
+            out << "{\"format\":\"zip\",\"version\":null,\"internalId\":null,\"internalName\":null,"
+                   "\"required\":null,\"wrf\":null,\"comment\":"
+                << jsonString(archive->packageComment) << ",\"entryCount\":" << archive->entries.count()
+                << ",\"notes\":";
+        else
+            out << "Format:        zip package (.wz)\n"
+                << "Comment:       " << shown(call, archive->packageComment) << "\n"
+                << "Entries:       " << archive->entries.count() << "\n";
+        if (call.has("--json")) {
+            writeJsonArray(out, archive->notes);
+            out << "}\n";
+        } else {
+            for (const std::string& note : archive->notes)
+                out << "Note:          " << shown(call, note) << "\n";
+        }
+        return out ? kSuccess : kFailure;
+    }
     if (call.has("--json")) {
-        out << "{\"version\":" << header.version << ",\"internalId\":" << jsonString(header.internalId)
+        out << "{\"format\":\"wdg\",\"version\":" << header.version
+            << ",\"internalId\":" << jsonString(header.internalId)
             << ",\"internalName\":" << jsonString(header.internalName) << ",\"required\":";
         writeJsonArray(out, header.required);
         out << ",\"wrf\":";
@@ -234,7 +257,7 @@ int entryCommand(const Invocation& call)
         return call.out ? kSuccess : kFailure;
     }
     // The message's line breaks are carriage returns; each of its lines is shown on its own.
-    std::string message = entryInfoMessage(archive->entries[row]) + rememberedNameLine(archive->entries[row]);
+    std::string message = entryInformation(*archive, row) + rememberedNameLine(archive->entries[row]);
     if (!call.has("--no-content-names"))
         message += contents.infoLines(archive->entries, row);
     std::size_t start = 0;

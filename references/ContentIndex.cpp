@@ -56,7 +56,8 @@ ContentIndex::ContentIndex(const Entries& entries, ContentScan scan) : m_scan(st
             by.push_back(found.row);
 
         const bool nameable = std::any_of(targets.begin(), targets.end(), [&entries](int target) {
-            return !entries[target].catalogued && !entries[target].mapFile && !entries[target].remembered;
+            return !entries[target].catalogued && !entries[target].mapFile && !entries[target].remembered &&
+                   !entries[target].pathNamed;
         });
         if (!nameable)
             continue;
@@ -88,7 +89,7 @@ ContentIndex::ContentIndex(const Entries& entries, ContentScan scan) : m_scan(st
         std::sort(hashes.begin(), hashes.end());
         hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
         const Entry& entry = entries[static_cast<int>(row)];
-        if (entry.catalogued || entry.mapFile || entry.remembered)
+        if (entry.catalogued || entry.mapFile || entry.remembered || entry.pathNamed)
             continue;
         const auto named = nameOfHash.find(entry.nameHash);
         if (named == nameOfHash.end())

@@ -70,7 +70,7 @@ Said saidByNameOrType(const Entry& entry)
         return Said::Text;
     // Every file of the game has one of the extensions above: a name from the catalogue with
     // another one is not a text of the game's.
-    if (entry.catalogued)
+    if (entry.catalogued || entry.pathNamed)
         return Said::Binary;
     if (isAny(entry.type, kBinaryTypes))
         return Said::Binary;

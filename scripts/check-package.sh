@@ -91,6 +91,13 @@ filetype="$(xdg-mime query filetype "$work/no-extension")"
 [ "$filetype" = "$mime" ] || fail "xdg-mime gives '$filetype' by magic, not $mime"
 default="$(xdg-mime query default "$mime")"
 [ "$default" = "$id.desktop" ] || fail "the default application for $mime is '$default'"
+# Today's packages: a .wz is a zip by its data, and ours by its name.
+printf 'PK\005\006%018d' 0 | tr 0 '\000' >"$work/empty.wz"
+filetype="$(xdg-mime query filetype "$work/empty.wz")"
+[ "$filetype" = "application/x-warzone2100-wz" ] || fail "xdg-mime gives '$filetype' for a .wz"
+default="$(xdg-mime query default application/x-warzone2100-wz)"
+[ "$default" = "$id.desktop" ] || fail "the default application for .wz packages is '$default'"
+tallowmere-cli header "$work/empty.wz" | grep -F 'zip package' >/dev/null || fail "tallowmere-cli header on a .wz"
 
 step "starting the installed window offscreen"
 (cd / && exec env QT_QPA_PLATFORM=offscreen HOME="$work" XDG_CONFIG_HOME="$work/config" \

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libzip-dev libsndfile1-dev
+    libzip-dev libsndfile1-dev zlib1g-dev
     libgtest-dev
     libxxhash-dev
     clang-14 libclang-rt-14-dev clang-format-14

@@ -6,6 +6,7 @@
 #include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
 #include "tests/support/PcxWriter.h"
+#include "tests/support/ZipWriter.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -94,6 +95,18 @@ std::vector<std::pair<std::string, std::string>> seedCorpus()
                                  "LEVELS 1\nLEVEL 1\nPOINTS 3\n\t0 0 0\n\t1 0 0\n\t0 1 0\nNORMALS 1\n"
                                  "\t0 0 1 0 0 1 0 0 1\nPOLYGONS 1\n\t200 3 0 1 2 0 0 1 0 0 1\n"
                                  "ANIMOBJECT 1 1 1\n\t0 0 0 0 0 0 0 1 1 1\n");
+    // Packages of today's game: stored and deflated files in folders, an empty one, a name
+    // stored twice and one leaving the package.
+    seeds.emplace_back(
+        "zip-mod", ZipWriter()
+                       .file("stats/weapons.json", "{\"MG1Mk1\": {\"id\": \"MG1Mk1\"}}", true)
+                       .file("texpages/page-7.png", std::string(300, 'p'))
+                       .file("components/bodies/mybody.pie", "PIE 3\nTEXTURE 0 page-7.png 256 256\n", true)
+                       .comment("a mod")
+                       .build());
+    seeds.emplace_back("zip-empty", ZipWriter().build());
+    seeds.emplace_back("zip-hostile",
+                       ZipWriter().file("a.txt", "1").file("a.txt", "22", true).file("../x", "3").build());
     return seeds;
 }
 

@@ -349,7 +349,10 @@ TEST_F(Archives, OpenCommandRemembersTheChosenFile)
     expectLoaded(QStringLiteral("demo.wdg - Tallowmere"));
     const auto dialog = prompter.promptsOf(Kind::OpenFile).at(0);
     EXPECT_EQ(dialog.title, QStringLiteral("Open file..."));
-    EXPECT_EQ(dialog.filter, QStringLiteral("WDG files (*.wdg; *.wzw)|*.wdg;*.wzw|All files (*.*)|*.*"));
+    EXPECT_EQ(dialog.filter,
+              QStringLiteral("WDG files (*.wdg; *.wzw)|*.wdg;*.wzw|Warzone 2100 packages (*.wz)|*.wz|"
+                             "All archives (*.wdg; *.wzw; *.wz; *.zip)|*.wdg;*.wzw;*.wz;*.zip|"
+                             "All files (*.*)|*.*"));
     EXPECT_EQ(dialog.initial, QString());
     EXPECT_EQ(setting("MRUdir"), demo);
 

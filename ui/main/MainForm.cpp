@@ -42,6 +42,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -57,7 +58,9 @@ namespace {
 
 const QString kProgramName = QStringLiteral("Tallowmere");
 const QString kSection = QStringLiteral("Settings");
-const QString kOpenFilter = QStringLiteral("WDG files (*.wdg; *.wzw)|*.wdg;*.wzw|All files (*.*)|*.*");
+const QString kOpenFilter =
+    QStringLiteral("WDG files (*.wdg; *.wzw)|*.wdg;*.wzw|Warzone 2100 packages (*.wz)|*.wz|"
+                   "All archives (*.wdg; *.wzw; *.wz; *.zip)|*.wdg;*.wzw;*.wz;*.zip|All files (*.*)|*.*");
 // Drops and the command line hand on only files longer than this; shorter ones are ignored.
 constexpr qint64 kShortestArchive = 20;
 
@@ -743,6 +746,8 @@ void MainForm::LoadArchive(const QString& path)
         lstRequired->addItem(fromArchive(required));
     for (const std::string& list : m_archive->header.resourceLists)
         lstWrf->addItem(fromArchive(list));
+    if (m_archive->format == ArchiveFormat::Zip)
+        showPackage(path);
     // Every archive opens in its own order.
     m_sorter->forget();
     FillFileList();
@@ -754,6 +759,29 @@ void MainForm::LoadArchive(const QString& path)
     Tabs->show();
     if (QFrame* panel = Frames(m_shownPanel))
         panel->show();
+}
+
+// A package has no WDG header: the panel names the file and leaves the rest empty and disabled;
+// the status bar tells its files, its comment and what the loader found wrong in it.
+void MainForm::showPackage(const QString& path)
+{
+    setTextFromStart(txtInternalName, QFileInfo(path).fileName());
+    for (QWidget* unused : std::initializer_list<QWidget*>{txtInternalID, lstRequired, lstWrf})
+        unused->setEnabled(false);
+    QString text = QStringLiteral("Package: %1 files").arg(m_archive->entries.count());
+    if (!m_archive->packageComment.empty())
+        text += QStringLiteral("; comment: ") + fromArchive(m_archive->packageComment).simplified();
+    QString notes;
+    for (const std::string& note : m_archive->notes)
+        notes += (notes.isEmpty() ? QString() : QStringLiteral("\n")) + fromArchive(note);
+    if (!m_archive->notes.empty())
+        text +=
+            QStringLiteral(" - ") + fromArchive(m_archive->notes.front()) +
+            (m_archive->notes.size() > 1 ? QStringLiteral(" (and %1 more)").arg(m_archive->notes.size() - 1)
+                                         : QString());
+    statusBar()->setToolTip(notes);
+    statusBar()->showMessage(text);
+    statusBar()->show();
 }
 
 void MainForm::endLoadWithoutArchive()
@@ -776,6 +804,14 @@ void MainForm::ResetArchiveView()
     m_quickFilter->showCounts(0, -1);
     lstRequired->clear();
     lstWrf->clear();
+    for (QWidget* panelPart : std::initializer_list<QWidget*>{txtInternalID, lstRequired, lstWrf})
+        panelPart->setEnabled(true);
+    // Only a package has a status bar.
+    if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        bar->clearMessage();
+        bar->setToolTip(QString());
+        bar->hide();
+    }
     Tabs->hide();
     if (QFrame* panel = Frames(m_shownPanel))
         panel->hide();
@@ -956,7 +992,7 @@ void MainForm::viewFileinfo_Click()
     }
     const Entries& entries = m_archive->entries;
     m_prompter.message(this,
-                       fromArchive(entryInfoMessage(entries[row]) + m_contents->infoLines(entries, row)),
+                       fromArchive(entryInformation(*m_archive, row) + m_contents->infoLines(entries, row)),
                        kProgramName, Prompter::Buttons::Ok, Prompter::Icon::None);
 }
 

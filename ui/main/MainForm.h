@@ -151,6 +151,7 @@ private:
     void FillFileList();
     void setArchiveCommandsEnabled(bool enabled);
     void endLoadWithoutArchive();
+    void showPackage(const QString& path);
     ForeignMagicAnswer askForeignMagic();
     ViewFilters viewFilters() const;
     void restoreCheckMark(QAction* action, const QString& key, const QString& fallback);
