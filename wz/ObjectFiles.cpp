@@ -52,6 +52,16 @@ bool scavengerObjectName(const std::string& name)
     return named.rfind("a0ba", 0) == 0 || named.rfind("baba", 0) == 0 || named.rfind("barbarian", 0) == 0;
 }
 
+namespace {
+
+// What any side may hold, the scavengers too (their bases hold oil derricks): it tells no player.
+bool heldByAnySide(const std::string& name)
+{
+    return lower(name) == "a0resourceextractor";
+}
+
+} // namespace
+
 int startPositions(const MapObjects* structures, const MapObjects* droids)
 {
     std::set<std::uint32_t> owners;
@@ -61,7 +71,7 @@ int startPositions(const MapObjects* structures, const MapObjects* droids)
             for (const MapObject& object : objects->objects)
                 if (object.player < kPlayerSlots) {
                     owners.insert(object.player);
-                    if (!scavengerObjectName(object.name))
+                    if (!scavengerObjectName(object.name) && !heldByAnySide(object.name))
                         highestPlayer = std::max(highestPlayer, static_cast<int>(object.player));
                 }
     // Players above 7 exist only on maps of more than eight: the scavengers come after them.

@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cctype>
+#include <filesystem>
 #include <memory>
 
 namespace tallowmere {
@@ -136,10 +137,27 @@ bool PackageNames::reserveFile(const std::string& file)
     return m_files.insert(file).second;
 }
 
+void PackageNames::holdFolder(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        const std::string file = item.path().filename().string();
+        std::error_code kind;
+        if (!endsWith(lower(file), ".wz") || !item.is_regular_file(kind))
+            continue;
+        if (const auto names = namesInData(item.path().string()))
+            for (const std::string& name : *names)
+                m_inFolder[name].insert(file);
+    }
+}
+
 bool PackageNames::taken(const std::string& name, int players) const
 {
+    const auto held = m_inFolder.find(bare(name));
+    const bool heldInFolder = held != m_inFolder.end() &&
+                              (held->second.size() > 1 || held->second.count(fileName(name, players)) == 0);
     return m_names.count(name) != 0 || m_gameMaps.names.count(bare(name)) != 0 ||
-           m_files.count(fileName(name, players)) != 0;
+           m_files.count(fileName(name, players)) != 0 || heldInFolder;
 }
 
 PackageNames::Reserved PackageNames::reserveMap(const std::string& wanted, bool given, int players)

@@ -2,6 +2,7 @@
 
 #include "wz/MapPackage.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     // Takes a package's file name ("demo-mod.wz"); false when a package of this export has it.
     bool reserveFile(const std::string& fileName);
 
+    // Holds the names of the map packages already in `folder` (their levels and map folders), as
+    // an earlier export left them: the game would load one level for both. A package of the
+    // same file name is the one this export replaces, and does not hold its name against it.
+    void holdFolder(const std::string& folder);
+
     struct Reserved
     {
         std::string name;               // empty with `error`
@@ -57,6 +63,7 @@ private:
     GameMapNames m_gameMaps;
     std::set<std::string> m_names;
     std::set<std::string> m_files;
+    std::map<std::string, std::set<std::string>> m_inFolder; // a name, and the packages holding it
 };
 
 // One map of an export, before its package is built: what its files tell, the choice with the

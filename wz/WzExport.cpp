@@ -108,6 +108,7 @@ std::vector<PackageReport> exportWz(const LoadedArchive& archive, const std::str
         destination.empty() || destination.back() == '/' ? destination : destination + "/";
     // One reservation of names for the run: the mod's file first, then each map's name.
     PackageNames names(gameMapNames(options.gameMaps));
+    names.holdFolder(folder);
     if (!options.modName.empty())
         names.reserveFile(options.modName + ".wz");
     int done = 0;

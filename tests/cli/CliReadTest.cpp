@@ -75,7 +75,8 @@ TEST_F(CliRead, Header)
     CliResult r = runCli({"header", "--json", demo});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              "{\"format\":\"wdg\",\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\",\"required\":[\"(3) mp\","
+              "{\"format\":\"wdg\",\"version\":5,\"internalId\":\"12\",\"internalName\":\"demo\","
+              "\"required\":[\"(3) mp\","
               "\"(1) warzone\"],\"wrf\":[\"basic.wrf (10)\",\"$A11CE36.wrf (12)\",\"$A11CE37 (0)\","
               "\"$A11CE38 (2)\",\"stats.wrf (6)\"],\"entryCount\":30,\"named\":23,\"namedFromContents\":1,"
               "\"namedRemembered\":0}\n")

@@ -477,8 +477,8 @@ TEST(ContentScan, AResourceListGivesItsFilesTheirDirectories)
     }
 }
 
-// Who names an entry first: the name catalogue, a content tag, the remembered names, and only
-// then the archive's texts.
+// Who names an entry first: the name catalogue, the remembered names (a map file's too: the name
+// the user gave it, over its tag's), and only then the archive's texts.
 TEST(ContentIndex, RememberedNamesComeAfterTheCatalogueAndBeforeTheTexts)
 {
     Catalogues catalogues;
@@ -508,7 +508,7 @@ TEST(ContentIndex, RememberedNamesComeAfterTheCatalogueAndBeforeTheTexts)
         {0, "catalogued.pie", "cat", false},
         {1, "remembered.pie", "mine", true},
         {2, "texted.pie", "other", false},
-        {3, "Feat.bjo", "Map1", false},
+        {3, "Feat.bjo", "mine", true},
     };
     for (const auto& n : named) {
         const Entry& entry = archive->entries[n.row];

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const ArchiveError&) {
         }
         try {
-            for (std::uint64_t from : {entry.size / 2, entry.size / 3, std::uint64_t{0}})
+            for (const std::uint64_t from :
+                 {std::uint64_t{entry.size} / 2, std::uint64_t{entry.size} / 3, std::uint64_t{0}})
                 if (from < entry.size)
                     (void)source.readAt(
                         at + from, piece,

@@ -211,7 +211,7 @@ TEST_F(WzExportDialogTest, TheFolderFieldIsCheckedAndAMissingFolderIsMadeAsTheCo
     in<QLineEdit>(dialog, QStringLiteral("destination"))->setText(QString::fromStdString(made));
     prompter.answerMessage(Prompter::Answer::Ok);
     EXPECT_TRUE(dialog.exportPackages());
-    EXPECT_TRUE(fs::is_regular_file(made + "/4c-rush.wz"));
+    EXPECT_TRUE(fs::is_regular_file(made + "/4c-dune.wz"));
     EXPECT_TRUE(prompter.drained());
 }
 
@@ -222,7 +222,7 @@ TEST_F(WzExportDialogTest, ReplacingAPackageInTheFolderAsksFirst)
     auto archive = loadMaps();
     const std::string out = m_dir.path() + "/out";
     fs::create_directory(out);
-    const std::string mine = m_dir.write("out/4c-rush.wz", "the user's own map");
+    const std::string mine = m_dir.write("out/4c-dune.wz", "the user's own map");
     WzExportDialog dialog(prompter, *archive, QString::fromStdString(out));
 
     prompter.answerMessage(Prompter::Answer::No);
@@ -230,7 +230,7 @@ TEST_F(WzExportDialogTest, ReplacingAPackageInTheFolderAsksFirst)
     EXPECT_TRUE(dialog.exportPackages());
     const auto prompts = prompter.prompts();
     ASSERT_EQ(prompts.size(), 2u);
-    EXPECT_EQ(prompts[0].text, QStringLiteral("4c-rush.wz already exists in the folder. Replace it?"));
+    EXPECT_EQ(prompts[0].text, QStringLiteral("4c-dune.wz already exists in the folder. Replace it?"));
     EXPECT_EQ(prompts[0].buttons, Prompter::Buttons::YesNoDefaultNo);
     EXPECT_EQ(prompts[1].icon, Prompter::Icon::Warning);
     EXPECT_EQ(readFile(mine), "the user's own map");

@@ -6,6 +6,7 @@
 #include "tests/support/ArchiveWriter.h"
 #include "tests/support/MapArchive.h"
 #include "tests/support/MapWriter.h"
+#include "tests/support/ZipWriter.h"
 #include "wz/LevelFiles.h"
 #include "wz/MapPackage.h"
 #include "wz/ObjectFiles.h"
@@ -22,6 +23,8 @@
 using namespace tallowmere;
 using namespace tallowmere::testing;
 namespace fs = std::filesystem;
+
+using tallowmere::testing::ZipWriter;
 
 namespace {
 
@@ -176,6 +179,27 @@ TEST(WzExport, NoPackageOfARunReplacesAnother)
     }
 }
 
+// A folder holds the packages of earlier exports, which the game loads together: a map of
+// another player count named like one there takes a number, while exporting the same map again
+// replaces its own package under its own name.
+TEST(WzExport, LevelsOfPackagesAlreadyInTheFolderAreNotGivenTwice)
+{
+    const TempDir folder;
+    const std::string out = folder.path() + "/maps";
+    fs::create_directory(out);
+    auto exportOne = [&](int players, const std::string& name) {
+        auto archive = load(folder.write(name + std::to_string(players) + ".wdg",
+                                         mapArchive({playableMap(players, "Twin")}, {})));
+        const std::vector<PackageReport> reports = exportWz(*archive, out, withBuiltInList());
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports.at(0).written) << reports.at(0).error;
+        return reports.at(0).package;
+    };
+    EXPECT_EQ(exportOne(2, "a"), "2c-twin.wz");
+    EXPECT_EQ(exportOne(4, "b"), "4c-twin-2.wz");
+    EXPECT_EQ(exportOne(2, "c"), "2c-twin.wz");
+}
+
 TEST(ObjectFiles, EveryPlayerTheObjectsNameCounts)
 {
     auto owners = [](std::vector<std::pair<std::uint32_t, const char*>> objects) {
@@ -193,6 +217,10 @@ TEST(ObjectFiles, EveryPlayerTheObjectsNameCounts)
     const Case cases[] = {
         {"seven players and the scavengers at 7",
          {{0, "HQ"}, {1, "HQ"}, {2, "HQ"}, {3, "HQ"}, {4, "HQ"}, {5, "HQ"}, {6, "HQ"}, {7, "A0BaBaFactory"}},
+         7},
+        // The game's 7c-Thales: the scavengers hold oil derricks, which any side may hold.
+        {"seven players and the scavengers at 7 with derricks",
+         {{0, "HQ"}, {6, "HQ"}, {7, "A0BaBaFactory"}, {7, "A0ResourceExtractor"}, {7, "BarbarianBuggy"}},
          7},
         {"eight players",
          {{0, "HQ"}, {1, "HQ"}, {2, "HQ"}, {3, "HQ"}, {4, "HQ"}, {5, "HQ"}, {6, "HQ"}, {7, "HQ"}},
@@ -400,14 +428,12 @@ TEST(WzExport, TheGamesOwnMapsAreNeverShadowed)
 {
     const TempDir folder;
     // The game's data as a zip: a map folder and a level of another name.
-    std::string error;
-    const std::optional<std::string> data =
-        zipPackage({{"multiplay/maps/4c-castle.gam", gameFile("Castle", 16, 16)},
-                    {"addon.lev", "level Sk-Keep\nplayers 2\ntype 14\ndataset MULTI_CAM_1\n"
-                                  "game \"multiplay/maps/2c-keep.gam\"\n"}},
-                   error);
-    ASSERT_TRUE(data) << error;
-    const std::string mpWz = folder.write("mp.wz", *data);
+    const std::string mpWz = folder.write(
+        "mp.wz", ZipWriter()
+                     .file("multiplay/maps/4c-castle.gam", gameFile("Castle", 16, 16))
+                     .file("addon.lev", "level Sk-Keep\nplayers 2\ntype 14\ndataset MULTI_CAM_1\n"
+                                        "game \"multiplay/maps/2c-keep.gam\"\n")
+                     .build());
     const GameMapNames names = gameMapNames(mpWz);
     EXPECT_EQ(names.from, mpWz);
     EXPECT_EQ(names.names, (std::set<std::string>{"castle", "keep"}));

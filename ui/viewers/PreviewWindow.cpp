@@ -3,6 +3,7 @@
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveLoader.h"
 #include "archive/EntryLookup.h"
+#include "archive/MapSources.h"
 #include "formats/PieModel.h"
 #include "imageformats/ImageFormats.h"
 #include "render/EntryPicture.h"
@@ -10,7 +11,6 @@
 #include "ui/viewers/MapView.h"
 #include "ui/viewers/ModelView.h"
 #include "ui/viewers/StatsTableView.h"
-#include "archive/MapSources.h"
 
 #include <QAction>
 #include <QBuffer>
