@@ -10,6 +10,7 @@
 #include "archive/WdgFormat.h"
 #include "cli/CliSupport.h"
 #include "files/TemporaryCleanup.h"
+#include "formats/TextParts.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 #include "pack/ArchiveEdits.h"
@@ -110,14 +111,6 @@ bool parseNumber(const std::string& text, std::uint32_t& value)
 {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // Another run (or the window) is writing the archive: this one waits for it, and says so.
@@ -534,7 +527,7 @@ int addCommand(const Invocation& call)
                 for (char& c : wanted)
                     if (c == '/')
                         c = '\\';
-                if (lowerAscii(wanted) != lowerAscii((*known)[3]))
+                if (lower(wanted) != lower((*known)[3]))
                     call.err << errorLine(file, "note: the catalogue puts " + printable(given) + " in " +
                                                     printable(latin1ToUtf8((*known)[3])) + ", not " +
                                                     printable(*folder))
@@ -542,7 +535,7 @@ int addCommand(const Invocation& call)
             }
         }
         const auto [earlier, first] = addedNames.emplace(record.nameHash, name);
-        if (!first && lowerAscii(earlier->second) != lowerAscii(name))
+        if (!first && lower(earlier->second) != lower(name))
             return failure(call, file,
                            "Couldn't add it as " + printable(given) + ": its hash " +
                                hashText(record.nameHash) + " is the hash of " +

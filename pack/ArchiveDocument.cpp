@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveError.h"
 #include "archive/EntryNaming.h"
+#include "formats/TextParts.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 #include "pack/ArchiveEdits.h"
@@ -16,14 +17,6 @@
 
 namespace tallowmere {
 namespace {
-
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // The size of a file that is to become an entry's data, or why it cannot be one.
 std::string entryFileSize(const std::string& file, std::uint32_t& size)
@@ -309,7 +302,7 @@ std::string ArchiveDocument::typeNameOf(std::uint32_t typeHash) const
 std::string ArchiveDocument::directoryOf(const std::string& name) const
 {
     const NameCatalogue::Row* row = m_catalogues.names.FindFileName(hashKey(fileNameHash(name)));
-    return row && lowerAscii((*row)[1]) == lowerAscii(name) ? (*row)[3] : std::string();
+    return row && lower((*row)[1]) == lower(name) ? (*row)[3] : std::string();
 }
 
 const EntryRecord* ArchiveDocument::originalRecord(const DocumentEntry& entry) const

@@ -1,6 +1,7 @@
 #include "pack/ArchiveEdits.h"
 
 #include "archive/EntryNaming.h"
+#include "formats/TextParts.h"
 #include "gamehash/GameHash.h"
 
 namespace tallowmere {
@@ -18,14 +19,6 @@ int findResourceList(const ArchiveRecords& records, const std::string& name, con
 }
 
 namespace {
-
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 void apply(EntryRecord& record, const EntryOverrides& overrides)
 {
@@ -76,7 +69,7 @@ std::vector<std::size_t> listsHolding(const ArchiveRecords& records, std::uint32
 bool namesCollide(const std::string& name, std::uint32_t heldHash, const std::string& heldName)
 {
     const std::uint32_t hash = fileNameHash(name);
-    return heldHash == hash && fileNameHash(heldName) == hash && lowerAscii(heldName) != lowerAscii(name);
+    return heldHash == hash && fileNameHash(heldName) == hash && lower(heldName) != lower(name);
 }
 
 int nameCollision(const std::vector<Entry>& entries, const std::string& name)

@@ -4,6 +4,7 @@
 #include "gamehash/HashText.h"
 
 #include "archive/WdgFormat.h"
+#include "formats/TextParts.h"
 
 #include <algorithm>
 #include <map>
@@ -11,14 +12,6 @@
 namespace tallowmere {
 
 namespace {
-
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // Extensions the type catalogue leaves out whose files the game's archives hold all the same.
 struct ExtensionType
@@ -102,9 +95,9 @@ void splitFolder(const std::string& typed, std::string& folder, std::string& nam
 std::string folderForNewEntry(const std::string& fileName, const std::string& typeName,
                               const Catalogues& catalogues)
 {
-    const std::string name = lowerAscii(fileName);
+    const std::string name = lower(fileName);
     if (const NameCatalogue::Row* row = catalogues.names.FindFileName(hashKey(fileNameHash(fileName))))
-        if (lowerAscii((*row)[1]) == name)
+        if (lower((*row)[1]) == name)
             return (*row)[3];
     if (typeName.empty())
         return {};
@@ -115,7 +108,7 @@ std::string folderForNewEntry(const std::string& fileName, const std::string& ty
         const NameCatalogue::Row& row = catalogues.names.row(index);
         if (row[2] != typeName || row[3].empty())
             continue;
-        const std::size_t shared = commonStart(name, lowerAscii(row[1]));
+        const std::size_t shared = commonStart(name, lower(row[1]));
         if (shared < best)
             continue;
         if (shared > best) {
@@ -138,11 +131,11 @@ EntryTypeChoice typeForNewEntry(const std::string& fileName, const Catalogues& c
 {
     EntryTypeChoice choice;
     const std::size_t dot = fileName.find_last_of('.');
-    choice.extension = dot == std::string::npos ? std::string() : lowerAscii(fileName.substr(dot + 1));
+    choice.extension = dot == std::string::npos ? std::string() : lower(fileName.substr(dot + 1));
 
     const std::uint32_t nameHash = fileNameHash(fileName);
     if (const NameCatalogue::Row* row = catalogues.names.FindFileName(hashKey(nameHash))) {
-        if (!(*row)[2].empty() && lowerAscii((*row)[1]) == lowerAscii(fileName)) {
+        if (!(*row)[2].empty() && lower((*row)[1]) == lower(fileName)) {
             choice.source = EntryTypeChoice::Source::NameCatalogue;
             choice.typeName = (*row)[2];
             choice.typeHash = typeNameHash(choice.typeName);
@@ -154,7 +147,7 @@ EntryTypeChoice typeForNewEntry(const std::string& fileName, const Catalogues& c
         return choice;
     for (int row = 0; row < catalogues.types.rowCount(); ++row) {
         const std::string& type = catalogues.types.cell(row, 0);
-        if (type.empty() || lowerAscii(catalogues.types.cell(row, 2)) != choice.extension)
+        if (type.empty() || lower(catalogues.types.cell(row, 2)) != choice.extension)
             continue;
         if (std::find(choice.candidates.begin(), choice.candidates.end(), type) == choice.candidates.end())
             choice.candidates.push_back(type);

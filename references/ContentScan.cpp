@@ -38,7 +38,8 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool endsWith(const std::string& name, std::string_view ending)
+// Whether the name ends with `ending` (lower case) in any case of its letters.
+bool endsWithFolded(const std::string& name, std::string_view ending)
 {
     if (name.size() < ending.size())
         return false;
@@ -52,7 +53,7 @@ template <std::size_t N>
 bool endsWithAny(const std::string& name, const char* const (&endings)[N])
 {
     return std::any_of(std::begin(endings), std::end(endings),
-                       [&name](const char* ending) { return endsWith(name, ending); });
+                       [&name](const char* ending) { return endsWithFolded(name, ending); });
 }
 
 template <std::size_t N>

@@ -3,6 +3,7 @@
 #include "archive/ArchiveLoader.h"
 #include "archive/EntryLookup.h"
 #include "files/SafePath.h"
+#include "formats/TextParts.h"
 #include "imageformats/ImageFormats.h"
 #include "pack/EmbeddedNames.h"
 #include "wz/PackageCheck.h"
@@ -27,27 +28,10 @@ constexpr std::uint64_t kMostModFile = 256 << 20;
 const char* const kGameDataFolders[] = {"/usr/share/games/warzone2100", "/usr/share/warzone2100",
                                         "/usr/local/share/warzone2100"};
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool endsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 std::string withExtension(const std::string& name, const std::string& extension)
 {
     const std::size_t dot = name.rfind('.');
     return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
-}
-
-std::string lastPart(const std::string& path)
-{
-    return path.substr(path.find_last_of('/') + 1);
 }
 
 // A folder text as a path inside the package ("components\bodies" -> "components/bodies/"),

@@ -3,6 +3,7 @@
 #include "archive/ArchiveError.h"
 #include "archive/zip/ZipDirectory.h"
 #include "archive/zip/ZipSource.h"
+#include "formats/TextParts.h"
 #include "gamehash/GameHash.h"
 #include "gamehash/HashText.h"
 
@@ -29,14 +30,6 @@ const std::set<std::string>& gameFolders()
         "music",    "script", "sequenceaudio", "sequences",  "shaders",    "stats",
         "structs",  "tests",  "texpages",      "tileset",    "wrf"};
     return folders;
-}
-
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // Why a stored name must not become a file, or "" when it may.
@@ -97,14 +90,14 @@ std::string packageFileType(const std::string& path, const Catalogues& catalogue
 {
     const std::size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string folder = lowerAscii(slash == std::string::npos ? std::string() : path.substr(0, slash));
+    const std::string folder = lower(slash == std::string::npos ? std::string() : path.substr(0, slash));
     const std::string top = folder.substr(0, folder.find('/'));
     const std::size_t dot = name.find_last_of('.');
-    const std::string extension = dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot + 1));
+    const std::string extension = dot == std::string::npos ? std::string() : lower(name.substr(dot + 1));
 
     // The name catalogue: a row for this name (the hash folds case; the name must match too).
     if (const NameCatalogue::Row* row = catalogues.names.FindFileName(hashKey(fileNameHash(name))))
-        if (!(*row)[2].empty() && lowerAscii((*row)[1]) == lowerAscii(name))
+        if (!(*row)[2].empty() && lower((*row)[1]) == lower(name))
             return (*row)[2];
 
     // The extension, when the type catalogue gives it exactly one type.
@@ -113,7 +106,7 @@ std::string packageFileType(const std::string& path, const Catalogues& catalogue
     if (!extension.empty()) {
         for (int row = 0; row < catalogues.types.rowCount(); ++row) {
             const std::string& type = catalogues.types.cell(row, 0);
-            if (type.empty() || lowerAscii(catalogues.types.cell(row, 2)) != extension || type == only)
+            if (type.empty() || lower(catalogues.types.cell(row, 2)) != extension || type == only)
                 continue;
             several = several || !only.empty();
             only = type;
@@ -212,7 +205,7 @@ LoadOutcome loadZipPackage(std::shared_ptr<ByteSource> source, const std::string
         // one of each pair is never read, or read in place of the other.
         std::map<std::string, std::vector<std::size_t>> byLower;
         for (std::size_t i = 0; i < keptNames.size(); ++i)
-            byLower[lowerAscii(keptNames[i])].push_back(i);
+            byLower[lower(keptNames[i])].push_back(i);
         for (const auto& [lower, rows] : byLower) {
             if (rows.size() < 2)
                 continue;
@@ -242,7 +235,7 @@ LoadOutcome loadZipPackage(std::shared_ptr<ByteSource> source, const std::string
             else
                 tops.insert(name.substr(0, slash));
         }
-        if (!atRoot && tops.size() == 1 && gameFolders().count(lowerAscii(*tops.begin())) == 0)
+        if (!atRoot && tops.size() == 1 && gameFolders().count(lower(*tops.begin())) == 0)
             archive->notes.push_back("every file sits under \"" + *tops.begin() +
                                      "/\", where the game finds none of them: zip the folder's contents, "
                                      "not the folder");
@@ -263,7 +256,7 @@ LoadOutcome loadZipPackage(std::shared_ptr<ByteSource> source, const std::string
             entry.size = static_cast<std::uint32_t>(kept[i].size);
             entry.dataOffset = static_cast<std::int64_t>(offset);
             offset += kept[i].size;
-            entry.mapFile = lowerAscii(name).rfind("multiplay/maps/", 0) == 0;
+            entry.mapFile = lower(name).rfind("multiplay/maps/", 0) == 0;
             entry.pathNamed = true;
             archive->entries.append(std::move(entry));
         }
