@@ -134,7 +134,8 @@ TEST(RasterizerTest, SliversDrawEveryPixelInside)
         Rasterizer r(64, 64, kBack);
         r.triangle(c.a, c.b, c.c, nullptr, kInk, 1.0f);
         const auto side = [](const ScreenVertex& p, const ScreenVertex& q, double x, double y) {
-            const double px = p.x, py = p.y, qx = q.x, qy = q.y;
+            const double px = static_cast<double>(p.x), py = static_cast<double>(p.y),
+                         qx = static_cast<double>(q.x), qy = static_cast<double>(q.y);
             return (qx - px) * (y - py) - (qy - py) * (x - px);
         };
         const double area = side(c.a, c.b, static_cast<double>(c.c.x), static_cast<double>(c.c.y));
