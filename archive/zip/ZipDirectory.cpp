@@ -49,8 +49,10 @@ std::uint64_t le64(const unsigned char* p)
 void readExactly(const ByteSource& source, std::uint64_t offset, unsigned char* buffer, std::size_t length,
                  const std::string& what)
 {
-    if (offset > source.size() || source.size() - offset < length ||
-        source.readAt(offset, reinterpret_cast<char*>(buffer), length) != length)
+    if (offset > source.size() || source.size() - offset < length)
+        damaged(what + " lies beyond the end of the file");
+    // An empty directory reads nothing (and has no buffer to read into).
+    if (length != 0 && source.readAt(offset, reinterpret_cast<char*>(buffer), length) != length)
         damaged(what + " lies beyond the end of the file");
 }
 
