@@ -216,6 +216,13 @@ TEST(ModExport, TheReportListsOnlyWhatWrittenPackagesHold)
 // export still succeeds (holding every file, or the whole zip, would not fit).
 TEST(ModExport, AModIsWrittenHoldingOneFileAtATime)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limit leaves";
+#endif
+#endif
     registerImageFormats();
     constexpr std::size_t kEntrySize = 4 << 20;
     constexpr int kEntries = 16;
