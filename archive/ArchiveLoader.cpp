@@ -115,6 +115,17 @@ int versionOf(const ByteSource& source)
     return 0;
 }
 
+// The end of a load that read the whole archive: the bar back to 0, the archive handed over.
+LoadOutcome finishedLoad(std::unique_ptr<LoadedArchive> archive, const LoadCallbacks& callbacks,
+                         LoadOutcome outcome = {})
+{
+    if (callbacks.progress)
+        callbacks.progress(0);
+    outcome.status = LoadStatus::Loaded;
+    outcome.archive = std::move(archive);
+    return outcome;
+}
+
 } // namespace
 
 LoadOutcome loadArchive(const std::string& path, const Catalogues& catalogues, const LoadCallbacks& callbacks)
@@ -136,9 +147,13 @@ LoadOutcome loadArchive(std::shared_ptr<ByteSource> source, const std::string& p
     auto archive = std::make_unique<LoadedArchive>();
     archive->path = path;
     archive->source = source;
-    if (looksLikeZip(*source))
-        return loadZipPackage(std::move(source), path, catalogues, callbacks);
     try {
+        if (looksLikeZip(*source)) {
+            if (callbacks.accepted)
+                callbacks.accepted();
+            readZipPackage(source, catalogues, callbacks, *archive);
+            return finishedLoad(std::move(archive), callbacks);
+        }
         int version = versionOf(*source);
         if (version == 0) {
             const ForeignMagicAnswer answer =
@@ -170,11 +185,7 @@ LoadOutcome loadArchive(std::shared_ptr<ByteSource> source, const std::string& p
             callbacks.progress(0);
         return outcome;
     }
-    if (callbacks.progress)
-        callbacks.progress(0);
-    outcome.status = LoadStatus::Loaded;
-    outcome.archive = std::move(archive);
-    return outcome;
+    return finishedLoad(std::move(archive), callbacks, std::move(outcome));
 }
 
 std::string loadFailureMessage(const std::string& description, const std::string& path)

@@ -131,155 +131,130 @@ std::string packageFileType(const std::string& path, const Catalogues& catalogue
     return {};
 }
 
-LoadOutcome loadZipPackage(std::shared_ptr<ByteSource> source, const std::string& path,
-                           const Catalogues& catalogues, const LoadCallbacks& callbacks)
+void readZipPackage(const std::shared_ptr<ByteSource>& source, const Catalogues& catalogues,
+                    const LoadCallbacks& callbacks, LoadedArchive& archive)
 {
-    LoadOutcome outcome;
-    auto archive = std::make_unique<LoadedArchive>();
-    archive->path = path;
-    archive->format = ArchiveFormat::Zip;
-    try {
-        if (callbacks.accepted)
-            callbacks.accepted();
-        ZipDirectory directory = readZipDirectory(*source);
-        archive->packageComment = directory.comment;
-        archive->header.internalName = directory.comment;
+    archive.format = ArchiveFormat::Zip;
+    ZipDirectory directory = readZipDirectory(*source);
+    archive.packageComment = directory.comment;
+    archive.header.internalName = directory.comment;
 
-        std::vector<ZipSource::File> files;
-        std::vector<ZipMember> kept;
-        std::vector<std::string> keptNames; // Latin-1
-        files.reserve(directory.members.size());
-        int lastPercent = -1;
-        for (std::size_t index = 0; index < directory.members.size(); ++index) {
-            ZipMember& member = directory.members[index];
-            if (callbacks.progress && !directory.members.empty()) {
-                const int percent = static_cast<int>(index * 100 / directory.members.size());
-                if (percent != lastPercent)
-                    callbacks.progress(lastPercent = percent);
-            }
-            if (member.folder() && member.size == 0)
-                continue;
-            std::string latin1;
-            std::string why = unsafeName(member.path);
-            if (why.empty() && !toLatin1(member.path, latin1))
-                why = "a name with characters this program cannot show";
-            if (why.empty() && member.symbolicLink())
-                why = "a symbolic link";
-            if (why.empty() && member.encrypted())
-                why = "encrypted, which the game cannot read";
-            if (why.empty() && member.method != 0 && member.method != 8)
-                why = "compressed with method " + std::to_string(member.method) +
-                      ", which the game cannot read (only stored and deflated)";
-            if (why.empty() && member.method == 0 && member.size != member.compressedSize)
-                why = "stored, but its sizes differ (" + std::to_string(member.compressedSize) + " and " +
-                      std::to_string(member.size) + " bytes)";
-            if (why.empty() && member.size > kMaxPackageFileSize)
-                why = "it claims " + std::to_string(member.size) + " bytes, more than the " +
-                      std::to_string(kMaxPackageFileSize >> 20) + " MiB a file may have here";
-            if (why.empty() && member.method == 8 &&
-                member.size > member.compressedSize * kDeflateMostRatio + 64)
-                why = "it claims " + std::to_string(member.size) + " bytes from " +
-                      std::to_string(member.compressedSize) +
-                      " compressed, more than deflate can give: a "
-                      "compression bomb or a damaged record";
-            if (!why.empty()) {
-                archive->notes.push_back("left out " + member.path + ": " + why);
-                continue;
-            }
-            ZipSource::File file;
-            file.name = latin1;
-            file.size = member.size;
-            file.dataOffset = member.dataOffset;
-            file.compressedSize = member.compressedSize;
-            file.crc = member.crc;
-            file.deflated = member.method == 8;
-            files.push_back(std::move(file));
-            keptNames.push_back(std::move(latin1));
-            kept.push_back(std::move(member));
+    std::vector<ZipSource::File> files;
+    std::vector<ZipMember> kept;
+    std::vector<std::string> keptNames; // Latin-1
+    files.reserve(directory.members.size());
+    int lastPercent = -1;
+    for (std::size_t index = 0; index < directory.members.size(); ++index) {
+        ZipMember& member = directory.members[index];
+        if (callbacks.progress && !directory.members.empty()) {
+            const int percent = static_cast<int>(index * 100 / directory.members.size());
+            if (percent != lastPercent)
+                callbacks.progress(lastPercent = percent);
         }
-        if (kept.size() > static_cast<std::size_t>(Entries::kCapacity))
-            throw ArchiveError("the package holds " + std::to_string(kept.size()) + " files; at most " +
-                               std::to_string(Entries::kCapacity) + " can be listed");
-
-        // Names stored twice, and names equal but for case: the game reads names exactly, so
-        // one of each pair is never read, or read in place of the other.
-        std::map<std::string, std::vector<std::size_t>> byLower;
-        for (std::size_t i = 0; i < keptNames.size(); ++i)
-            byLower[lower(keptNames[i])].push_back(i);
-        for (const auto& [lower, rows] : byLower) {
-            if (rows.size() < 2)
-                continue;
-            std::set<std::string> distinct;
-            for (std::size_t row : rows)
-                distinct.insert(keptNames[row]);
-            std::string list;
-            for (const std::string& name : distinct)
-                list += (list.empty() ? "" : ", ") + name;
-            if (distinct.size() < rows.size())
-                archive->notes.push_back("stored " + std::to_string(rows.size()) + " times: " + list +
-                                         " (the game reads only one)");
-            if (distinct.size() > 1)
-                archive->notes.push_back("names equal but for case: " + list +
-                                         " (the game reads names as they are written, so a text naming "
-                                         "one never finds the other)");
+        if (member.folder() && member.size == 0)
+            continue;
+        std::string latin1;
+        std::string why = unsafeName(member.path);
+        if (why.empty() && !toLatin1(member.path, latin1))
+            why = "a name with characters this program cannot show";
+        if (why.empty() && member.symbolicLink())
+            why = "a symbolic link";
+        if (why.empty() && member.encrypted())
+            why = "encrypted, which the game cannot read";
+        if (why.empty() && member.method != 0 && member.method != 8)
+            why = "compressed with method " + std::to_string(member.method) +
+                  ", which the game cannot read (only stored and deflated)";
+        if (why.empty() && member.method == 0 && member.size != member.compressedSize)
+            why = "stored, but its sizes differ (" + std::to_string(member.compressedSize) + " and " +
+                  std::to_string(member.size) + " bytes)";
+        if (why.empty() && member.size > kMaxPackageFileSize)
+            why = "it claims " + std::to_string(member.size) + " bytes, more than the " +
+                  std::to_string(kMaxPackageFileSize >> 20) + " MiB a file may have here";
+        if (why.empty() && member.method == 8 && member.size > member.compressedSize * kDeflateMostRatio + 64)
+            why = "it claims " + std::to_string(member.size) + " bytes from " +
+                  std::to_string(member.compressedSize) +
+                  " compressed, more than deflate can give: a "
+                  "compression bomb or a damaged record";
+        if (!why.empty()) {
+            archive.notes.push_back("left out " + member.path + ": " + why);
+            continue;
         }
-
-        // Files all under one folder the game never looks in: the package was zipped a folder
-        // too high.
-        std::set<std::string> tops;
-        bool atRoot = false;
-        for (const std::string& name : keptNames) {
-            const std::size_t slash = name.find('/');
-            if (slash == std::string::npos)
-                atRoot = true;
-            else
-                tops.insert(name.substr(0, slash));
-        }
-        if (!atRoot && tops.size() == 1 && gameFolders().count(lower(*tops.begin())) == 0)
-            archive->notes.push_back("every file sits under \"" + *tops.begin() +
-                                     "/\", where the game finds none of them: zip the folder's contents, "
-                                     "not the folder");
-
-        // Each file's place in the ZipSource: the files laid end to end in this order.
-        std::uint64_t offset = 0;
-        archive->entries.setIdentity(Entries::Identity::Path);
-        for (std::size_t i = 0; i < keptNames.size(); ++i) {
-            const std::string& name = keptNames[i];
-            const std::size_t slash = name.find_last_of('/');
-            Entry entry;
-            entry.name = slash == std::string::npos ? name : name.substr(slash + 1);
-            entry.directory = slash == std::string::npos ? std::string() : name.substr(0, slash);
-            std::replace(entry.directory.begin(), entry.directory.end(), '/', '\\');
-            entry.nameHash = fileNameHash(entry.name);
-            entry.type = packageFileType(name, catalogues);
-            entry.typeHash = entry.type.empty() ? 0 : typeNameHash(entry.type);
-            entry.size = static_cast<std::uint32_t>(kept[i].size);
-            entry.dataOffset = static_cast<std::int64_t>(offset);
-            offset += kept[i].size;
-            entry.mapFile = lower(name).rfind("multiplay/maps/", 0) == 0;
-            entry.pathNamed = true;
-            archive->entries.append(std::move(entry));
-        }
-        archive->zipMembers = std::move(kept);
-        archive->source = std::make_shared<ZipSource>(source, std::move(files));
-    } catch (const ArchiveError& failure) {
-        outcome.status = LoadStatus::Failed;
-        outcome.error = failure.what();
-        if (callbacks.progress)
-            callbacks.progress(0);
-        return outcome;
-    } catch (const std::bad_alloc&) {
-        outcome.status = LoadStatus::Failed;
-        outcome.error = "Out of memory";
-        if (callbacks.progress)
-            callbacks.progress(0);
-        return outcome;
+        ZipSource::File file;
+        file.name = latin1;
+        file.size = member.size;
+        file.dataOffset = member.dataOffset;
+        file.compressedSize = member.compressedSize;
+        file.crc = member.crc;
+        file.deflated = member.method == 8;
+        files.push_back(std::move(file));
+        keptNames.push_back(std::move(latin1));
+        kept.push_back(std::move(member));
     }
-    if (callbacks.progress)
-        callbacks.progress(0);
-    outcome.status = LoadStatus::Loaded;
-    outcome.archive = std::move(archive);
-    return outcome;
+    if (kept.size() > static_cast<std::size_t>(Entries::kCapacity))
+        throw ArchiveError("the package holds " + std::to_string(kept.size()) + " files; at most " +
+                           std::to_string(Entries::kCapacity) + " can be listed");
+
+    // Names stored twice, and names equal but for case: the game reads names exactly, so
+    // one of each pair is never read, or read in place of the other.
+    std::map<std::string, std::vector<std::size_t>> byLower;
+    for (std::size_t i = 0; i < keptNames.size(); ++i)
+        byLower[lower(keptNames[i])].push_back(i);
+    for (const auto& [lower, rows] : byLower) {
+        if (rows.size() < 2)
+            continue;
+        std::set<std::string> distinct;
+        for (std::size_t row : rows)
+            distinct.insert(keptNames[row]);
+        std::string list;
+        for (const std::string& name : distinct)
+            list += (list.empty() ? "" : ", ") + name;
+        if (distinct.size() < rows.size())
+            archive.notes.push_back("stored " + std::to_string(rows.size()) + " times: " + list +
+                                    " (the game reads only one)");
+        if (distinct.size() > 1)
+            archive.notes.push_back("names equal but for case: " + list +
+                                    " (the game reads names as they are written, so a text naming "
+                                    "one never finds the other)");
+    }
+
+    // Files all under one folder the game never looks in: the package was zipped a folder
+    // too high.
+    std::set<std::string> tops;
+    bool atRoot = false;
+    for (const std::string& name : keptNames) {
+        const std::size_t slash = name.find('/');
+        if (slash == std::string::npos)
+            atRoot = true;
+        else
+            tops.insert(name.substr(0, slash));
+    }
+    if (!atRoot && tops.size() == 1 && gameFolders().count(lower(*tops.begin())) == 0)
+        archive.notes.push_back("every file sits under \"" + *tops.begin() +
+                                "/\", where the game finds none of them: zip the folder's contents, "
+                                "not the folder");
+
+    // Each file's place in the ZipSource: the files laid end to end in this order.
+    std::uint64_t offset = 0;
+    archive.entries.setIdentity(Entries::Identity::Path);
+    for (std::size_t i = 0; i < keptNames.size(); ++i) {
+        const std::string& name = keptNames[i];
+        const std::size_t slash = name.find_last_of('/');
+        Entry entry;
+        entry.name = slash == std::string::npos ? name : name.substr(slash + 1);
+        entry.directory = slash == std::string::npos ? std::string() : name.substr(0, slash);
+        std::replace(entry.directory.begin(), entry.directory.end(), '/', '\\');
+        entry.nameHash = fileNameHash(entry.name);
+        entry.type = packageFileType(name, catalogues);
+        entry.typeHash = entry.type.empty() ? 0 : typeNameHash(entry.type);
+        entry.size = static_cast<std::uint32_t>(kept[i].size);
+        entry.dataOffset = static_cast<std::int64_t>(offset);
+        offset += kept[i].size;
+        entry.mapFile = lower(name).rfind("multiplay/maps/", 0) == 0;
+        entry.pathNamed = true;
+        archive.entries.append(std::move(entry));
+    }
+    archive.zipMembers = std::move(kept);
+    archive.source = std::make_shared<ZipSource>(source, std::move(files));
 }
 
 } // namespace tallowmere

@@ -17,9 +17,9 @@ namespace tallowmere {
 // encrypted files, methods other than stored and deflated, and files claiming more bytes than
 // their compressed data can give or than the cap allows. Names stored twice, names equal but for
 // case (the game reads names case-sensitively), and a package whose files all sit under one extra
-// folder are kept and noted. A damaged directory fails the load.
-LoadOutcome loadZipPackage(std::shared_ptr<ByteSource> source, const std::string& path,
-                           const Catalogues& catalogues, const LoadCallbacks& callbacks);
+// folder are kept and noted. A damaged directory throws ArchiveError, as the WDG reader does.
+void readZipPackage(const std::shared_ptr<ByteSource>& source, const Catalogues& catalogues,
+                    const LoadCallbacks& callbacks, LoadedArchive& archive);
 
 // The type a package's file takes from its path, "" when nothing names one.
 std::string packageFileType(const std::string& path, const Catalogues& catalogues);

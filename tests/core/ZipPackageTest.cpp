@@ -21,7 +21,7 @@
 
 using namespace tallowmere;
 using tallowmere::testing::TempDir;
-using tallowmere::testing::ZipFileSpec;
+using tallowmere::testing::ZipFileFields;
 using tallowmere::testing::ZipWriter;
 namespace fs = std::filesystem;
 
@@ -154,36 +154,36 @@ TEST(ZipPackage, aDeflatedFileReadsTheSameInAnyOrderAndInAnyPieces)
 TEST(ZipPackage, hostilePackagesAreRefusedOrTheirBadFilesLeftOutWithTheReason)
 {
     const std::string good = "fine";
-    auto one = [&](ZipFileSpec spec) {
-        return ZipWriter().file("ok.txt", good).file(std::move(spec)).build();
+    auto one = [&](ZipFileFields fields) {
+        return ZipWriter().file("ok.txt", good).file(std::move(fields)).build();
     };
     auto named = [&](const char* name) {
-        ZipFileSpec spec;
-        spec.name = name;
-        spec.data = "x";
-        return one(spec);
+        ZipFileFields fields;
+        fields.name = name;
+        fields.data = "x";
+        return one(fields);
     };
-    ZipFileSpec link;
+    ZipFileFields link;
     link.name = "link";
     link.data = "/etc/passwd";
     link.externalAttributes = 0120777u << 16;
-    ZipFileSpec encrypted;
+    ZipFileFields encrypted;
     encrypted.name = "secret.txt";
     encrypted.data = "xxxxxxxxxxxx";
     encrypted.flags = 1;
-    ZipFileSpec bzip2;
+    ZipFileFields bzip2;
     bzip2.name = "b.txt";
     bzip2.data = "x";
     bzip2.method = 12;
-    ZipFileSpec bomb;
+    ZipFileFields bomb;
     bomb.name = "bomb.txt";
     bomb.data = std::string(1000, 'a');
     bomb.deflate = true;
     bomb.size = 200u << 20;
-    ZipFileSpec huge = bomb;
+    ZipFileFields huge = bomb;
     huge.name = "huge.txt";
     huge.size = 0x7FFFFFFF;
-    ZipFileSpec stretched;
+    ZipFileFields stretched;
     stretched.name = "big.txt";
     stretched.data = "x";
     stretched.size = 3000;
@@ -261,11 +261,11 @@ TEST(ZipPackage, hostilePackagesAreRefusedOrTheirBadFilesLeftOutWithTheReason)
 TEST(ZipPackage, damagedDataIsAnErrorNamingTheFileAndNothingOfItIsExtracted)
 {
     const std::string data = text(200000, 6);
-    ZipFileSpec badCrcStored;
+    ZipFileFields badCrcStored;
     badCrcStored.name = "stats/stored.json";
     badCrcStored.data = data;
     badCrcStored.crc = 1234;
-    ZipFileSpec badCrcDeflated = badCrcStored;
+    ZipFileFields badCrcDeflated = badCrcStored;
     badCrcDeflated.name = "stats/deflated.json";
     badCrcDeflated.deflate = true;
     std::string damaged = ZipWriter().file("stats/damaged.json", data, true).build();

@@ -39,19 +39,19 @@ std::string deflateRaw(const std::string& data)
     return out;
 }
 
-ZipWriter& ZipWriter::file(ZipFileSpec spec)
+ZipWriter& ZipWriter::file(ZipFileFields fields)
 {
-    m_files.push_back(std::move(spec));
+    m_files.push_back(std::move(fields));
     return *this;
 }
 
 ZipWriter& ZipWriter::file(const std::string& name, const std::string& data, bool deflate)
 {
-    ZipFileSpec spec;
-    spec.name = name;
-    spec.data = data;
-    spec.deflate = deflate;
-    return file(std::move(spec));
+    ZipFileFields fields;
+    fields.name = name;
+    fields.data = data;
+    fields.deflate = deflate;
+    return file(std::move(fields));
 }
 
 ZipWriter& ZipWriter::comment(std::string text)
@@ -63,8 +63,9 @@ ZipWriter& ZipWriter::comment(std::string text)
 std::size_t ZipWriter::directoryOffset() const
 {
     std::size_t at = 0;
-    for (const ZipFileSpec& spec : m_files)
-        at += 30 + spec.name.size() + (spec.deflate ? deflateRaw(spec.data).size() : spec.data.size());
+    for (const ZipFileFields& fields : m_files)
+        at +=
+            30 + fields.name.size() + (fields.deflate ? deflateRaw(fields.data).size() : fields.data.size());
     return at;
 }
 
@@ -72,48 +73,48 @@ std::string ZipWriter::build() const
 {
     std::string out;
     std::string directory;
-    for (const ZipFileSpec& spec : m_files) {
-        const std::string stored = spec.deflate ? deflateRaw(spec.data) : spec.data;
-        const std::uint16_t method = spec.method != 0 ? spec.method : (spec.deflate ? 8 : 0);
-        const auto crc = spec.crc.value_or(static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(spec.data.data()), static_cast<uInt>(spec.data.size()))));
-        const std::uint32_t size = spec.size.value_or(static_cast<std::uint32_t>(spec.data.size()));
+    for (const ZipFileFields& fields : m_files) {
+        const std::string stored = fields.deflate ? deflateRaw(fields.data) : fields.data;
+        const std::uint16_t method = fields.method != 0 ? fields.method : (fields.deflate ? 8 : 0);
+        const auto crc = fields.crc.value_or(static_cast<std::uint32_t>(crc32(
+            0, reinterpret_cast<const Bytef*>(fields.data.data()), static_cast<uInt>(fields.data.size()))));
+        const std::uint32_t size = fields.size.value_or(static_cast<std::uint32_t>(fields.data.size()));
         const std::uint32_t compressed =
-            spec.compressedSize.value_or(static_cast<std::uint32_t>(stored.size()));
+            fields.compressedSize.value_or(static_cast<std::uint32_t>(stored.size()));
         const auto offset = static_cast<std::uint32_t>(out.size());
         // Local header: version needed, flags, method, time, date, CRC, sizes, name, no extra.
         put32le(out, 0x04034b50);
         put16(out, 20);
-        put16(out, spec.flags);
+        put16(out, fields.flags);
         put16(out, method);
         put16(out, 0x6000); // 12:00:00
         put16(out, 0x5B8E); // 2025-12-14
         put32le(out, crc);
         put32le(out, compressed);
         put32le(out, size);
-        put16(out, static_cast<std::uint32_t>(spec.name.size()));
+        put16(out, static_cast<std::uint32_t>(fields.name.size()));
         put16(out, 0);
-        out += spec.name;
+        out += fields.name;
         out += stored;
         // Central record.
         put32le(directory, 0x02014b50);
-        put16(directory, spec.madeBy);
+        put16(directory, fields.madeBy);
         put16(directory, 20);
-        put16(directory, spec.flags);
+        put16(directory, fields.flags);
         put16(directory, method);
         put16(directory, 0x6000);
         put16(directory, 0x5B8E);
         put32le(directory, crc);
         put32le(directory, compressed);
         put32le(directory, size);
-        put16(directory, static_cast<std::uint32_t>(spec.name.size()));
+        put16(directory, static_cast<std::uint32_t>(fields.name.size()));
         put16(directory, 0);
         put16(directory, 0);
         put16(directory, 0);
         put16(directory, 0);
-        put32le(directory, spec.externalAttributes);
+        put32le(directory, fields.externalAttributes);
         put32le(directory, offset);
-        directory += spec.name;
+        directory += fields.name;
     }
     const auto directoryAt = static_cast<std::uint32_t>(out.size());
     out += directory;

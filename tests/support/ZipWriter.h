@@ -10,7 +10,7 @@ namespace tallowmere::testing {
 // Builds zip packages in memory, so that every package test shows the bytes it reads: one local
 // header and the data for each file, the central directory, the end record. Each field a hostile
 // package lies in can be set by hand.
-struct ZipFileSpec
+struct ZipFileFields
 {
     std::string name;
     std::string data;
@@ -27,7 +27,7 @@ struct ZipFileSpec
 class ZipWriter
 {
 public:
-    ZipWriter& file(ZipFileSpec spec);
+    ZipWriter& file(ZipFileFields fields);
     ZipWriter& file(const std::string& name, const std::string& data, bool deflate = false);
     ZipWriter& comment(std::string text);
 
@@ -36,7 +36,7 @@ public:
     std::size_t directoryOffset() const;
 
 private:
-    std::vector<ZipFileSpec> m_files;
+    std::vector<ZipFileFields> m_files;
     std::string m_comment;
 };
 
